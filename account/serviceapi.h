@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QUrlQuery>
+
+class QNetworkAccessManager;
+
+namespace Travine {
+
+// Decoded answer of one Service API request.
+struct ServiceAnswer
+{
+    QByteArray body;
+    QJsonObject object;     // empty when the body is not a JSON object
+    int responseCode = 0;   // "response_code"; 0 when absent or not a number
+    QString message;        // "message"; empty when absent or not a string
+    QString transportError; // empty when the service answered
+};
+
+// The request frame of the Service API: form-encoded POST (or GET), waited for in a
+// nested event loop with a transfer time-out, answer decoded as JSON.
+class ServiceApi
+{
+public:
+    static constexpr int transferTimeoutMs = 30000;
+
+    // The form as it goes on the wire (UTF-8, fully encoded, "+" as %2B).
+    static QByteArray encodeForm(const QUrlQuery &form);
+
+    // POST of the form to baseUrl + path; GET without body when form is null.
+    static ServiceAnswer send(QNetworkAccessManager &manager, const QString &baseUrl, const QString &path,
+                              const QUrlQuery *form, int timeoutMs = transferTimeoutMs);
+};
+
+} // namespace Travine

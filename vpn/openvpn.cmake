@@ -1,0 +1,3 @@
+list(APPEND TRAVINE_VPN_SOURCES
+    openvpnrunner.h openvpnrunner.cpp
+)

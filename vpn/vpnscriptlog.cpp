@@ -1,0 +1,1 @@
+#include "vpn/openconnectconnection.h"
