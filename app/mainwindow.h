@@ -1,13 +1,18 @@
 #pragma once
 
 #include "account/serviceapi.h"
+#include "catalogue/cataloguepictures.h"
+#include "catalogue/storedserverlist.h"
+#include "catalogue/treerowindex.h"
 #include "common/status.h"
 
 #include <QMainWindow>
 #include <QMap>
 #include <QModelIndex>
+#include <QPair>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QVector>
 
 class QAbstractButton;
 class QAction;
@@ -100,6 +105,9 @@ private:
     void addHighSpeedSection(const QString &text);
     void addStreamingSection(const QString &text);
     void addGamingSection(const QString &text);
+    void showListedServer(int serverId);
+    void setRowWidget(QTreeWidgetItem *row, QWidget *widget);
+    void insertPendingRows();
 
     // Connection controller and tray (mainwindow_connection.cpp, mainwindow_tray.cpp).
     void statusHandler(Status status);
@@ -122,4 +130,13 @@ private:
     bool quitAfterDisconnect = false;
     QMovie *spinner = nullptr;
     QMap<QString, bool> knownGroups;
+    // Server list: the stored list, read at the start of each operation; the tree's rows
+    // by text ignoring case; the list's pictures, each loaded once.
+    Travine::StoredServerList servers;
+    Travine::TreeRowIndex serverRows;
+    Travine::CataloguePictures cataloguePictures;
+    // Groups made while the tree is filled wait outside it, with the row widgets of their
+    // rows, and go in together: a shown tree re-places all row widgets on every insertion.
+    QList<QTreeWidgetItem *> pendingGroups;
+    QVector<QPair<QTreeWidgetItem *, QWidget *>> pendingRowWidgets;
 };

@@ -23,6 +23,10 @@ void sleepMilliseconds(int milliseconds);
 // True when the peer end of the connected loopback TCP socket belongs to the process pid.
 bool isSocketPeerOwnedBy(qintptr socket, qint64 pid);
 
+// Asks the TCP stack to acknowledge received data at once instead of delaying the ACK.
+// The request lapses after a while, so callers renew it around every read and write.
+void requestQuickAck(qintptr socket);
+
 // Restricts a file to its owner (read and write).
 bool restrictToOwner(const QString &path);
 

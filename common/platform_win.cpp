@@ -63,6 +63,11 @@ bool isSocketPeerOwnedBy(qintptr socket, qint64 pid)
     return false;
 }
 
+void requestQuickAck(qintptr)
+{
+    // Windows has no per-socket quick-ACK switch.
+}
+
 bool restrictToOwner(const QString &)
 {
     // Per-user settings live in the user's registry hive, which only the user can read.

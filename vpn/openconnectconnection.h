@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -43,7 +44,8 @@ public:
     QString openVpnConfig() const;
 
     // 0 started, 1 command channel still open, 2 worker still running,
-    // 3 user name or password empty, 4 no server.
+    // 3 user name or password empty, 4 no server, 5 the tunnel library could
+    // not be set up (lastError() says which step).
     int connect();
     void disconnect();
 
@@ -62,6 +64,8 @@ signals:
     void statsChanged(uint64_t tx, uint64_t rx);
 
 private:
+    friend class OpenConnectCallbackTest;
+
     OpenConnectConnection();
 
     int connectOpenVpn();
@@ -71,6 +75,7 @@ private:
     int connectOpenConnect();
     void disconnectOpenConnect();
     void waitForWorker();
+    static void stopWorkerAtExit();
     static void connectionWorker(OpenConnectConnection *connection);
     static void progressCallback(void *privdata, int level, const char *format, ...);
     static void statsCallback(void *privdata, const struct oc_stats *stats);
@@ -100,6 +105,12 @@ private:
     QString dtlsCipher;
     openconnect_info *vpninfo = nullptr;
     int groupChosen = 0;
+    // Per attempt: reset by connectOpenConnect() before the worker is queued.
+    bool usernameSent = false;
+    bool passwordSent = false;
+    bool previousFormEmpty = false;
+    bool tunnelReported = false;
+    std::atomic_bool workerEnding{false}; // the worker has sent its last Disconnected
 };
 
 } // namespace Travine
