@@ -21,7 +21,8 @@ QJsonObject redactedObject(const QJsonObject &object)
 {
     QJsonObject copy;
     for (auto it = object.begin(); it != object.end(); ++it)
-        copy.insert(it.key(), it.key() == QLatin1String("config") ? QJsonValue(elided) : redacted(it.value()));
+        copy.insert(it.key(),
+                    it.key() == QLatin1String("config") ? QJsonValue(elided) : redacted(it.value()));
     return copy;
 }
 
@@ -81,7 +82,8 @@ ServiceAnswer ServiceApi::send(QNetworkAccessManager &manager, const QString &ba
                                const QUrlQuery *form, int timeoutMs)
 {
     QNetworkRequest request(QUrl(baseUrl + path, QUrl::TolerantMode));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(timeoutMs);
     QNetworkReply *reply = form ? manager.post(request, encodeForm(*form)) : manager.get(request);
     if (!reply->isFinished()) {
@@ -102,8 +104,8 @@ ServiceAnswer ServiceApi::send(QNetworkAccessManager &manager, const QString &ba
         answer.errorName = networkErrorName(reply->error());
         // The transfer time-out aborts the reply; nothing else cancels it.
         answer.transportError = reply->error() == QNetworkReply::OperationCanceledError
-            ? QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0)
-            : reply->errorString();
+                                    ? QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0)
+                                    : reply->errorString();
     }
     reply->deleteLater();
     return answer;

@@ -20,7 +20,8 @@ namespace {
 const int successNoticeLifetime = 1500;
 const int errorNoticeLifetime = 5500;
 
-QMessageBox *createNotice(QWidget *parent, const QString &styleSheet, const QString &title, const QString &text)
+QMessageBox *createNotice(QWidget *parent, const QString &styleSheet, const QString &title,
+                          const QString &text)
 {
     auto *box = new QMessageBox(parent);
     box->setStyleSheet(styleSheet);
@@ -28,7 +29,8 @@ QMessageBox *createNotice(QWidget *parent, const QString &styleSheet, const QStr
     box->setWindowTitle(title);
     box->setTextFormat(Qt::RichText);
     // Texts come from the service too: escaped, they are shown as written and cannot add markup.
-    box->setText(QStringLiteral("<font size = 4 color = white >") + text.toHtmlEscaped() + QStringLiteral("</font> "));
+    box->setText(QStringLiteral("<font size = 4 color = white >") + text.toHtmlEscaped() +
+                 QStringLiteral("</font> "));
     return box;
 }
 
@@ -43,16 +45,15 @@ void openForLifetime(QMessageBox *box, int lifetime)
 
 void setFieldIcon(QLabel *label, const QString &resource, int width, int height, const QString &styleSheet)
 {
-    label->setPixmap(QPixmap(resource).scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    label->setPixmap(
+        QPixmap(resource).scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     label->setStyleSheet(styleSheet);
 }
 
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent),
-      ui(new Ui::MainWindow),
-      apiBaseUrl(Travine::Deployment::current().apiBaseUrl()),
+    : QMainWindow(parent), ui(new Ui::MainWindow), apiBaseUrl(Travine::Deployment::current().apiBaseUrl()),
       profile(new Travine::UserProfile)
 {
     Travine::initResources();
@@ -80,14 +81,15 @@ MainWindow::MainWindow(QWidget *parent)
     setFieldIcon(ui->lblSignupUser, QStringLiteral(":/logo/resources/email.png"), 18, 12,
                  QStringLiteral("margin:10px;border:none;"));
 
-    for (QLineEdit *field : {ui->username, ui->password, ui->registitionPasswordLineEdit,
-                             ui->registationConfirmPasswordLineEdit, ui->lineEditResetPasswordEmail,
-                             ui->emailVerificationCodeLineEdit, ui->editSearch})
+    for (QLineEdit *field :
+         {ui->username, ui->password, ui->registitionPasswordLineEdit, ui->registationConfirmPasswordLineEdit,
+          ui->lineEditResetPasswordEmail, ui->emailVerificationCodeLineEdit, ui->editSearch})
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
 
     connect(ui->treeWidget, &QTreeWidget::clicked, this, &MainWindow::expandItem);
     connect(ui->editSearch, &QLineEdit::textChanged, this, &MainWindow::on_lineEdit_textChanged);
-    connect(ui->btnRegitstationSubmit, &QPushButton::clicked, this, &MainWindow::btnEmailVerification_clicked);
+    connect(ui->btnRegitstationSubmit, &QPushButton::clicked, this,
+            &MainWindow::btnEmailVerification_clicked);
     connect(ui->btncreateAccount, &QPushButton::clicked, this, &MainWindow::btnregitstation_clicked);
     connect(ui->btnback, &QPushButton::clicked, this, &MainWindow::backBtton_clicked);
     connect(ui->btnforgetPassword, &QPushButton::clicked, this, &MainWindow::btnforgetPassword_clicked);
@@ -106,8 +108,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->btnUpgradeNow, &QPushButton::clicked, this, &MainWindow::btnUpgradeNow_clicked);
     connect(ui->toolButtonUpgrade, &QToolButton::clicked, this, &MainWindow::btnUpgradeNow_clicked);
 
-    connect(Travine::OpenConnectConnection::instance().get(), &Travine::OpenConnectConnection::statusChanged, this,
-            &MainWindow::statusHandler, Qt::QueuedConnection);
+    connect(Travine::OpenConnectConnection::instance().get(), &Travine::OpenConnectConnection::statusChanged,
+            this, &MainWindow::statusHandler, Qt::QueuedConnection);
 
     auto config = Travine::Config::instance();
     config->load();
@@ -120,7 +122,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->homeWindowstackedWidget->setStyleSheet(
         QStringLiteral("background-image: url(:/logo/resources/backround.png)"));
-    spinner = new QMovie(QStringLiteral(":/logo/resources/Splash and login/Spinner-1s-50px.gif"), QByteArray());
+    spinner =
+        new QMovie(QStringLiteral(":/logo/resources/Splash and login/Spinner-1s-50px.gif"), QByteArray());
 
     for (QPushButton *loader : {ui->btnLoginLoder, ui->btnRegistationLoder, ui->btnResetPasswordLoader,
                                 ui->btnEmailVerificationLoader, ui->btnMenuLoader})
@@ -160,8 +163,9 @@ void MainWindow::togglePasswordVisibility(QLineEdit *field, QToolButton *button)
                             .scaled(15, 15, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
         field->setEchoMode(QLineEdit::Password);
-        button->setIcon(QPixmap(QStringLiteral(":/logo/resources/hide.png"))
-                            .scaled(button->width(), button->height(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        button->setIcon(
+            QPixmap(QStringLiteral(":/logo/resources/hide.png"))
+                .scaled(button->width(), button->height(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
 }
 

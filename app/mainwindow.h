@@ -107,6 +107,8 @@ private:
     void addGamingSection(const QString &text);
     void showListedServer(int serverId);
     void setRowWidget(QTreeWidgetItem *row, QWidget *widget);
+    void showLockMarks(QTreeWidgetItem *group);
+    void showLockMark(QTreeWidgetItem *row);
     void insertPendingRows();
 
     // Connection controller and tray (mainwindow_connection.cpp, mainwindow_tray.cpp).
@@ -135,8 +137,8 @@ private:
     Travine::StoredServerList servers;
     Travine::TreeRowIndex serverRows;
     Travine::CataloguePictures cataloguePictures;
-    // Groups made while the tree is filled wait outside it, with the row widgets of their
-    // rows, and go in together: a shown tree re-places all row widgets on every insertion.
+    // Groups made while the tree is filled wait outside it, with their arrows, and go in
+    // together: a shown tree re-places all row widgets on every insertion.
     QList<QTreeWidgetItem *> pendingGroups;
     QVector<QPair<QTreeWidgetItem *, QWidget *>> pendingRowWidgets;
 };

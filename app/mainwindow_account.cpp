@@ -62,7 +62,8 @@ void MainWindow::startBusy(QPushButton *loader, QAbstractButton *action)
         painter->setObjectName(spinnerPainterName);
         connect(spinner, &QMovie::frameChanged, painter, [this, loader] {
             loader->setText(QString());
-            loader->setIcon(QIcon(spinner->currentPixmap().scaledToHeight(loader->height(), Qt::SmoothTransformation)));
+            loader->setIcon(
+                QIcon(spinner->currentPixmap().scaledToHeight(loader->height(), Qt::SmoothTransformation)));
             loader->setIconSize(loaderIconSize);
         });
     }
@@ -82,7 +83,8 @@ ServiceAnswer MainWindow::serviceRequest(const QString &path, const QUrlQuery *f
     // stays alive until its answer has been read.
     auto *manager = new QNetworkAccessManager;
     networkManager = manager;
-    const ServiceAnswer answer = ServiceApi::send(*manager, apiBaseUrl, path, form, ServiceApi::configuredTimeoutMs());
+    const ServiceAnswer answer =
+        ServiceApi::send(*manager, apiBaseUrl, path, form, ServiceApi::configuredTimeoutMs());
     if (networkManager == manager)
         networkManager = nullptr;
     manager->deleteLater();
@@ -166,7 +168,8 @@ void MainWindow::handleLoginSuccess(const QByteArray &body, const QString &usern
 
     const QByteArray serverList =
         QJsonDocument(answer.value(QStringLiteral("ip_bundle")).toArray()).toJson(QJsonDocument::Indented);
-    QSettings(Config::organizationName, Config::applicationName).setValue(Travine::ServerList::settingsKey, serverList);
+    QSettings(Config::organizationName, Config::applicationName)
+        .setValue(Travine::ServerList::settingsKey, serverList);
     profile->ipBundle = serverList;
 
     ui->stackedWidget->setCurrentIndex(2);
@@ -202,11 +205,12 @@ void MainWindow::btnEmailVerification_clicked()
         return;
     }
     startBusy(ui->btnRegistationLoder, ui->btnRegitstationSubmit);
-    const QUrlQuery form = ServiceApi::form({{QStringLiteral("username"), email},
-                                             {QStringLiteral("password"), password},
-                                             {QStringLiteral("password_confirmation"), confirmation},
-                                             {QStringLiteral("country"), utcOffsetText()},
-                                             {QStringLiteral("enable_email_verification"), QStringLiteral("0")}});
+    const QUrlQuery form =
+        ServiceApi::form({{QStringLiteral("username"), email},
+                          {QStringLiteral("password"), password},
+                          {QStringLiteral("password_confirmation"), confirmation},
+                          {QStringLiteral("country"), utcOffsetText()},
+                          {QStringLiteral("enable_email_verification"), QStringLiteral("0")}});
     auto config = Config::instance();
     config->setUsername(typedEmail);
     config->setPassword(password);

@@ -15,6 +15,10 @@ namespace ServerTagKey = Travine::ServerTagKey;
 
 namespace {
 
+// Marks a locked server row whose lock label is made when its group first opens: thousands
+// of labels in one viewport make every change of one of them cost as much as all of them.
+const int lockMarkPendingRole = Qt::UserRole + 1;
+
 void setRowLook(QTreeWidgetItem *row)
 {
     QFont font = row->font(0);
@@ -201,15 +205,33 @@ void MainWindow::addServerRow(QTreeWidgetItem *group, const QString &ipName, boo
     auto *row = new QTreeWidgetItem(QStringList(ipName));
     setRowLook(row);
     row->setIcon(0, cataloguePictures.serverIcon());
+    if (locked)
+        row->setData(0, lockMarkPendingRole, true);
     group->addChild(row);
     serverRows.addRow(row, group, group->childCount() - 1, ipName);
-    if (locked)
-        setRowWidget(row, pictureLabel(ui->treeWidget->viewport(), cataloguePictures.lock(), 15,
-                                       QStringLiteral("margin-left:180px"), ipName));
+    if (locked && group->isExpanded())
+        showLockMark(row);
+}
+
+void MainWindow::showLockMarks(QTreeWidgetItem *group)
+{
+    for (int i = 0; i < group->childCount(); ++i) {
+        QTreeWidgetItem *row = group->child(i);
+        if (row->data(0, lockMarkPendingRole).toBool())
+            showLockMark(row);
+    }
+}
+
+void MainWindow::showLockMark(QTreeWidgetItem *row)
+{
+    setRowWidget(row, pictureLabel(ui->treeWidget->viewport(), cataloguePictures.lock(), 15,
+                                   QStringLiteral("margin-left:180px"), row->text(0)));
 }
 
 void MainWindow::setRowWidget(QTreeWidgetItem *row, QWidget *widget)
 {
+    if (row->data(0, lockMarkPendingRole).isValid())
+        row->setData(0, lockMarkPendingRole, QVariant());
     if (row->treeWidget())
         ui->treeWidget->setItemWidget(row, 0, widget);
     else
@@ -218,6 +240,7 @@ void MainWindow::setRowWidget(QTreeWidgetItem *row, QWidget *widget)
 
 void MainWindow::insertPendingRows()
 {
+    connect(ui->treeWidget, &QTreeWidget::itemExpanded, this, &MainWindow::showLockMarks, Qt::UniqueConnection);
     ui->treeWidget->addTopLevelItems(pendingGroups);
     pendingGroups.clear();
     for (const auto &[row, widget] : qAsConst(pendingRowWidgets))
@@ -260,9 +283,8 @@ void MainWindow::expandItem(QModelIndex index)
     // The arrow goes on the first row bearing the clicked text, looked up now: the
     // switch above may have run a search that rebuilt the tree.
     if (QTreeWidgetItem *arrowRow = serverRows.firstRow(rowText)) {
-        ui->treeWidget->setItemWidget(arrowRow, 0,
-                                      arrowLabel(ui->treeWidget->viewport(), cataloguePictures.arrow(open),
-                                                 QStringLiteral("margin-left:200px"), arrowRow->text(0)));
+        setRowWidget(arrowRow, arrowLabel(ui->treeWidget->viewport(), cataloguePictures.arrow(open),
+                                          QStringLiteral("margin-left:200px"), arrowRow->text(0)));
     }
 }
 

@@ -84,6 +84,7 @@ void MainWindow::toggleConnection()
     else
         connection->setServer(std::make_shared<Travine::OpenConnectServer>(connectedIp));
 
+    // Nothing was started for 3 to 5, so no status will come to enable Connect again.
     switch (connection->connect()) {
     case 1:
         showErrorToast(QStringLiteral("Connection already active"));
@@ -93,12 +94,15 @@ void MainWindow::toggleConnection()
         break;
     case 3:
         showErrorToast(QStringLiteral("Invalid credentials"));
+        ui->btnConnect->setEnabled(true);
         break;
     case 4:
         showErrorToast(QStringLiteral("Invalid server"));
+        ui->btnConnect->setEnabled(true);
         break;
     case 5:
-        showErrorToast(QStringLiteral("Connection setup failed"));
+        showErrorToast(connection->lastError());
+        ui->btnConnect->setEnabled(true);
         break;
     default:
         break;
@@ -128,7 +132,7 @@ void MainWindow::statusHandler(Status status)
     case Connecting:
         connectionStatus = Connecting;
         ui->lbldefultCountry->setText(QStringLiteral("Connecting..."));
-        repaint();
+        update();
         break;
     case Connected:
         connectionStatus = Connected;
@@ -139,7 +143,7 @@ void MainWindow::statusHandler(Status status)
         ui->stackedWidget_2->setCurrentIndex(2);
         profile->loadSelectedServer();
         refreshIpDetails();
-        repaint();
+        update();
         break;
     case Disconnected:
         connectionStatus = Disconnected;
@@ -157,7 +161,7 @@ void MainWindow::statusHandler(Status status)
             QCoreApplication::exit(0);
         }
         refreshIpDetails();
-        repaint();
+        update();
         break;
     default:
         break;

@@ -22,8 +22,9 @@ const qint64 maxMessageBytes = 64 * 1024;
 QString keyOfThisProgram()
 {
     const QByteArray programPath = QCoreApplication::applicationFilePath().toUtf8();
-    return QStringLiteral("travinevpn-")
-        + QString::fromLatin1(QCryptographicHash::hash(programPath, QCryptographicHash::Sha1).toHex().left(16));
+    return QStringLiteral("travinevpn-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(programPath, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 int remainingMilliseconds(const QDeadlineTimer &deadline)
@@ -35,9 +36,7 @@ int remainingMilliseconds(const QDeadlineTimer &deadline)
 
 // Qt 5 applications are always GUI-enabled; the flag is kept for the familiar constructor.
 SingleApplication::SingleApplication(int &argc, char **argv, bool gui)
-    : QApplication(argc, argv),
-      instanceKey(keyOfThisProgram()),
-      directory(instanceDirectory()),
+    : QApplication(argc, argv), instanceKey(keyOfThisProgram()), directory(instanceDirectory()),
       socketPath(QDir(directory).filePath(instanceKey + QStringLiteral(".socket"))),
       lock(QDir(directory).filePath(instanceKey + QStringLiteral(".lock")))
 {

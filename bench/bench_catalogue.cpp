@@ -1,7 +1,8 @@
 // Cost of the server list in the real main window (offscreen, temporary settings home):
-// rebuildServerTree() and one search keystroke on generated lists. Debug output is
-// switched off so the terminal's speed is not measured. Counters: rss_MiB is the
-// process's resident memory with the tree built, tree_MiB what building it added.
+// rebuildServerTree() and one search keystroke on generated lists, each followed by the
+// layout and painting it causes. Debug output is switched off so the terminal's speed is
+// not measured. BM_TreeMemory runs first, in a fresh process heap: rss_MiB is the resident
+// memory with the 10,000-server tree shown, tree_MiB what building it added.
 
 #include "app/mainwindow.h"
 
@@ -87,24 +88,35 @@ std::unique_ptr<MainWindow> serverWindow()
     return window;
 }
 
+void BM_TreeMemory(benchmark::State &state)
+{
+    Travine::Testing::TestHome home;
+    Travine::Testing::writeDeployment(home.path(), QStringLiteral("http://127.0.0.1:9"));
+    storeList(int(state.range(0)));
+    const std::unique_ptr<MainWindow> window = serverWindow();
+    const double before = residentMiB();
+    for (auto _ : state) {
+        window->rebuildServerTree();
+        QApplication::processEvents();
+    }
+    state.counters["rss_MiB"] = residentMiB();
+    state.counters["tree_MiB"] = residentMiB() - before;
+}
+
 void BM_RebuildServerTree(benchmark::State &state)
 {
     Travine::Testing::TestHome home;
     Travine::Testing::writeDeployment(home.path(), QStringLiteral("http://127.0.0.1:9"));
     storeList(int(state.range(0)));
-    double before = 0;
     std::unique_ptr<MainWindow> window;
     for (auto _ : state) {
         state.PauseTiming();
         window.reset();
-        before = residentMiB();
         window = serverWindow();
         state.ResumeTiming();
         window->rebuildServerTree();
         QApplication::processEvents(); // lay out and paint the new tree
     }
-    state.counters["rss_MiB"] = residentMiB();
-    state.counters["tree_MiB"] = residentMiB() - before;
 }
 
 void BM_SearchKeystroke(benchmark::State &state)
@@ -128,6 +140,7 @@ void BM_SearchKeystroke(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_TreeMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildServerTree)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeystroke)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

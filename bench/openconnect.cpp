@@ -44,18 +44,23 @@ double elapsedMs(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Runs the event loop until the connection page shows index; false on time-out.
-bool waitForPage(QStackedWidget *pages, int index)
+// Runs the event loop until the connection page shows index and returns the
+// milliseconds from `since` to the page switch, or -1 on time-out. The switch is
+// stamped when it happens: the window's status handler goes on afterwards (the
+// public address request), which is not part of the set-up.
+double msUntilPage(QStackedWidget *pages, int index, const QElapsedTimer &since)
 {
-    if (pages->currentIndex() == index)
-        return true;
     QEventLoop loop;
+    double shownAfter = -1;
     QObject::connect(pages, &QStackedWidget::currentChanged, &loop, [&](int shown) {
-        if (shown == index)
+        if (shown == index && shownAfter < 0) {
+            shownAfter = elapsedMs(since);
             loop.quit();
+        }
     });
-    QTimer::singleShot(limitMs, &loop, [&] { loop.exit(1); });
-    return loop.exec() == 0;
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return shownAfter;
 }
 
 bool tunnelHasAddress()
@@ -93,15 +98,19 @@ bool windowRound(GatewayWindow &gateway, QVector<double> &up, QVector<double> &d
 {
     QElapsedTimer timer;
     timer.start();
-    gateway.window()->toggleConnection();
-    if (!waitForPage(gateway.connectionPages(), 2))
+    QTimer::singleShot(0, gateway.window(), &MainWindow::toggleConnection); // the tray's Connect
+    const double connected = msUntilPage(gateway.connectionPages(), 2, timer);
+    if (connected < 0)
         return fail("window did not connect");
-    up.append(elapsedMs(timer));
+    up.append(connected);
+    // Let the status handler finish before the click.
+    QTest::qWait(200);
     timer.start();
-    gateway.disconnectButton()->click();
-    if (!waitForPage(gateway.connectionPages(), 1))
+    QTimer::singleShot(0, gateway.disconnectButton(), &QPushButton::click);
+    const double disconnected = msUntilPage(gateway.connectionPages(), 1, timer);
+    if (disconnected < 0)
         return fail("window did not disconnect");
-    down.append(elapsedMs(timer));
+    down.append(disconnected);
     return pollFor(noTunnelDevice) || fail("tunnel device left after the window's disconnect");
 }
 

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QDateTime>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -58,15 +57,19 @@ template<typename Condition> bool waitFor(Condition done)
     return true;
 }
 
-// Runs the event loop until the connection page shows index; false on time-out.
-bool waitForPage(QStackedWidget *pages, int index)
+// Runs the event loop until the connection page shows index; false on time-out. The time is
+// taken when the page changes: the window goes on to ask for the public address afterwards.
+bool waitForPage(QStackedWidget *pages, int index, const QElapsedTimer *timer = nullptr, double *shownMs = nullptr)
 {
     if (pages->currentIndex() == index)
         return true;
     QEventLoop loop;
     QObject::connect(pages, &QStackedWidget::currentChanged, &loop, [&](int shown) {
-        if (shown == index)
-            loop.quit();
+        if (shown != index)
+            return;
+        if (timer)
+            *shownMs = timer->nsecsElapsed() / 1e6;
+        loop.quit();
     });
     QTimer::singleShot(limitMs, &loop, [&] { loop.exit(1); });
     return loop.exec() == 0;
@@ -145,14 +148,13 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        fprintf(stderr, "T %lld click\n", QDateTime::currentMSecsSinceEpoch() % 100000);
+        double shownMs = 0;
         connectButton->click();
-        if (!waitForPage(pages, 2)) {
+        if (!waitForPage(pages, 2, &timer, &shownMs)) {
             std::fprintf(stderr, "round %d: the window did not connect\n", round + 1);
             return 2;
         }
-        windowMs << timer.nsecsElapsed() / 1e6;
-        fprintf(stderr, "T %lld page\n", QDateTime::currentMSecsSinceEpoch() % 100000);
+        windowMs << shownMs;
         disconnectButton->click();
         if (!waitForPage(pages, 1)
             || !waitFor([] { return !OpenConnectConnection::instance()->findChild<OpenVpnRunner *>(); })

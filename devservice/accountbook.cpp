@@ -24,8 +24,8 @@ AccountBook::AccountBook(const QString &path) : filePath(path) {}
 
 QByteArray AccountBook::hashPassword(const QString &password, const QByteArray &salt)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, hashIterations,
-                                              hashLength);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              hashIterations, hashLength);
 }
 
 bool AccountBook::load(QString *error)
@@ -49,10 +49,12 @@ bool AccountBook::load(QString *error)
         const QJsonObject entry = value.toObject();
         Account account;
         account.username = entry.value(QStringLiteral("username")).toString();
-        account.bundleName = entry.value(QStringLiteral("bundleName")).toString(QStringLiteral("Free Bundle"));
+        account.bundleName =
+            entry.value(QStringLiteral("bundleName")).toString(QStringLiteral("Free Bundle"));
         if (entry.contains(QStringLiteral("password"))) {
             account.salt = randomSalt();
-            account.passwordHash = hashPassword(entry.value(QStringLiteral("password")).toString(), account.salt);
+            account.passwordHash =
+                hashPassword(entry.value(QStringLiteral("password")).toString(), account.salt);
             seeded = true;
         } else {
             account.salt = QByteArray::fromBase64(entry.value(QStringLiteral("salt")).toString().toLatin1());
@@ -69,10 +71,11 @@ bool AccountBook::save(QString *error) const
 {
     QJsonArray list;
     for (const Account &account : accounts) {
-        list.append(QJsonObject{{QStringLiteral("username"), account.username},
-                                {QStringLiteral("bundleName"), account.bundleName},
-                                {QStringLiteral("salt"), QString::fromLatin1(account.salt.toBase64())},
-                                {QStringLiteral("passwordHash"), QString::fromLatin1(account.passwordHash.toBase64())}});
+        list.append(QJsonObject{
+            {QStringLiteral("username"), account.username},
+            {QStringLiteral("bundleName"), account.bundleName},
+            {QStringLiteral("salt"), QString::fromLatin1(account.salt.toBase64())},
+            {QStringLiteral("passwordHash"), QString::fromLatin1(account.passwordHash.toBase64())}});
     }
     // Temporary file plus rename: a crash leaves either the old or the new book.
     QSaveFile file(filePath);
@@ -109,10 +112,12 @@ AccountBook::Check AccountBook::check(const QString &username, const QString &pa
     const Account *account = find(username);
     if (!account)
         return Check::UnknownUser;
-    return hashPassword(password, account->salt) == account->passwordHash ? Check::Accepted : Check::WrongPassword;
+    return hashPassword(password, account->salt) == account->passwordHash ? Check::Accepted
+                                                                          : Check::WrongPassword;
 }
 
-bool AccountBook::add(const QString &username, const QString &password, const QString &bundleName, QString *error)
+bool AccountBook::add(const QString &username, const QString &password, const QString &bundleName,
+                      QString *error)
 {
     if (indexOf(username) >= 0)
         return false;

@@ -72,7 +72,8 @@ QJsonObject refusal(const QString &message)
 
 void answer(httplib::Response &response, const QJsonObject &object)
 {
-    response.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    response.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(),
+                         "application/json");
 }
 
 class DevService
@@ -90,7 +91,8 @@ public:
         if (!options.requestLogFile.isEmpty()) {
             requestLog.setFileName(options.requestLogFile);
             if (!requestLog.open(QIODevice::WriteOnly | QIODevice::Append)) {
-                *error = QStringLiteral("cannot open %1: %2").arg(options.requestLogFile, requestLog.errorString());
+                *error = QStringLiteral("cannot open %1: %2")
+                             .arg(options.requestLogFile, requestLog.errorString());
                 return false;
             }
             // The log holds request bodies, credentials included.
@@ -105,7 +107,8 @@ public:
         postForm(server, "/sign-up", &DevService::signUp);
         postForm(server, "/reset-password-token-request", &DevService::resetRequest);
         postForm(server, "/remove-user", &DevService::removeUser);
-        server.Get(apiBase + "/get_ip_details", [this](const httplib::Request &request, httplib::Response &response) {
+        server.Get(apiBase + "/get_ip_details", [this](const httplib::Request &request,
+                                                       httplib::Response &response) {
             logRequest(request);
             answer(response, QJsonObject{{QStringLiteral("response_code"), 1},
                                          {QStringLiteral("ip_details"),
@@ -128,7 +131,8 @@ private:
 
     static bool isRouted(const httplib::Request &request)
     {
-        static const std::string posts[] = {"/login", "/sign-up", "/reset-password-token-request", "/remove-user"};
+        static const std::string posts[] = {"/login", "/sign-up", "/reset-password-token-request",
+                                            "/remove-user"};
         if (request.method == "GET")
             return request.path == apiBase + "/get_ip_details";
         if (request.method != "POST")
@@ -142,11 +146,12 @@ private:
 
     void postForm(httplib::Server &server, const std::string &path, FormHandler handler)
     {
-        server.Post(apiBase + path, [this, handler](const httplib::Request &request, httplib::Response &response) {
-            logRequest(request);
-            std::lock_guard<std::mutex> lock(bookMutex);
-            answer(response, (this->*handler)(decodeForm(request.body)));
-        });
+        server.Post(apiBase + path,
+                    [this, handler](const httplib::Request &request, httplib::Response &response) {
+                        logRequest(request);
+                        std::lock_guard<std::mutex> lock(bookMutex);
+                        answer(response, (this->*handler)(decodeForm(request.body)));
+                    });
     }
 
     // Every listed field must be present and not empty; the first one missing is named.
@@ -190,36 +195,40 @@ private:
         const bool free = account->bundleName == QLatin1String("Free Bundle");
         const int days = free ? 3650 : 30;
         const QDateTime expiry = QDateTime::currentDateTimeUtc().addDays(days);
-        return QJsonObject{{QStringLiteral("response_code"), 1},
-                           {QStringLiteral("message"), QStringLiteral("Login successful.")},
-                           {QStringLiteral("expire_in_days"), days},
-                           {QStringLiteral("validity_date"), expiry.toString(QStringLiteral("yyyy-MM-dd"))},
-                           {QStringLiteral("expired_at"), expiry.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                           {QStringLiteral("user_type"), free ? 1 : 2},
-                           {QStringLiteral("user_status"), QStringLiteral("active")},
-                           {QStringLiteral("contact_email"), account->username},
-                           {QStringLiteral("notice_type"), 0},
-                           {QStringLiteral("notice"), QString()},
-                           {QStringLiteral("start_after"), 0},
-                           {QStringLiteral("end_after"), 0},
-                           {QStringLiteral("lock_servers_id"), QString()},
-                           {QStringLiteral("allow_referrence_feature"), false},
-                           {QStringLiteral("ip_bundle"), bundle}};
+        return QJsonObject{
+            {QStringLiteral("response_code"), 1},
+            {QStringLiteral("message"), QStringLiteral("Login successful.")},
+            {QStringLiteral("expire_in_days"), days},
+            {QStringLiteral("validity_date"), expiry.toString(QStringLiteral("yyyy-MM-dd"))},
+            {QStringLiteral("expired_at"), expiry.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            {QStringLiteral("user_type"), free ? 1 : 2},
+            {QStringLiteral("user_status"), QStringLiteral("active")},
+            {QStringLiteral("contact_email"), account->username},
+            {QStringLiteral("notice_type"), 0},
+            {QStringLiteral("notice"), QString()},
+            {QStringLiteral("start_after"), 0},
+            {QStringLiteral("end_after"), 0},
+            {QStringLiteral("lock_servers_id"), QString()},
+            {QStringLiteral("allow_referrence_feature"), false},
+            {QStringLiteral("ip_bundle"), bundle}};
     }
 
     QJsonObject signUp(const Form &form)
     {
         QJsonObject refused;
-        if (!hasFields(form, {"username", "password", "password_confirmation", "country", "enable_email_verification"},
-                       &refused))
+        if (!hasFields(
+                form,
+                {"username", "password", "password_confirmation", "country", "enable_email_verification"},
+                &refused))
             return refused;
         if (*field(form, QStringLiteral("password")) != *field(form, QStringLiteral("password_confirmation")))
             return refusal(QStringLiteral("The password confirmation does not match."));
         QString error;
         if (!book.add(*field(form, QStringLiteral("username")), *field(form, QStringLiteral("password")),
                       QStringLiteral("Free Bundle"), &error)) {
-            return refusal(error.isEmpty() ? QStringLiteral("An account with this e-mail address already exists.")
-                                           : QStringLiteral("The account could not be stored."));
+            return refusal(error.isEmpty()
+                               ? QStringLiteral("An account with this e-mail address already exists.")
+                               : QStringLiteral("The account could not be stored."));
         }
         return QJsonObject{{QStringLiteral("response_code"), 1},
                            {QStringLiteral("message"), QStringLiteral("Account created.")}};
@@ -232,8 +241,9 @@ private:
             return refused;
         if (!book.find(*field(form, QStringLiteral("username"))))
             return refusal(QStringLiteral("No account is registered with this e-mail address."));
-        return QJsonObject{{QStringLiteral("response_code"), 1},
-                           {QStringLiteral("message"), QStringLiteral("A password reset link has been sent.")}};
+        return QJsonObject{
+            {QStringLiteral("response_code"), 1},
+            {QStringLiteral("message"), QStringLiteral("A password reset link has been sent.")}};
     }
 
     QJsonObject removeUser(const Form &form)
@@ -344,8 +354,9 @@ int main(int argc, char **argv)
     Options options;
     QString error;
     if (!parseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "travine-devservice: %s\nusage: travine-devservice --accounts FILE --servers FILE "
-                             "[--port N] [--request-log FILE] [--stop-on-eof yes]\n",
+        std::fprintf(stderr,
+                     "travine-devservice: %s\nusage: travine-devservice --accounts FILE --servers FILE "
+                     "[--port N] [--request-log FILE] [--stop-on-eof yes]\n",
                      qPrintable(error));
         return 2;
     }

@@ -2,8 +2,6 @@
 
 #include <QIODevice>
 #include <QStringList>
-#include <QDateTime>
-#include <cstdio>
 
 namespace Travine {
 
@@ -62,7 +60,6 @@ void OpenVpnManagement::managmentReadLine()
 
 void OpenVpnManagement::handleLine(const QString &line)
 {
-    fprintf(stderr, "T %lld < %s\n", QDateTime::currentMSecsSinceEpoch() % 100000, qPrintable(line));
     if (line == QLatin1String(">PASSWORD:Need 'Auth' username/password")) {
         sendCredentials();
     } else if (line.startsWith(QLatin1String(">PASSWORD:Verification Failed:"))) {
@@ -93,7 +90,6 @@ void OpenVpnManagement::sendCredentials()
 
 void OpenVpnManagement::send(const QByteArray &command)
 {
-    fprintf(stderr, "T %lld > %s", QDateTime::currentMSecsSinceEpoch() % 100000, command.constData());
     device->write(command);
 }
 

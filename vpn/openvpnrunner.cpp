@@ -13,8 +13,6 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QtDebug>
-#include <QDateTime>
-#include <cstdio>
 
 namespace {
 
@@ -112,7 +110,6 @@ QString OpenVpnRunner::refusedDirective(const QString &config)
 
 bool OpenVpnRunner::connect(QString config, QString username, QString password)
 {
-    fprintf(stderr, "T %lld runner connect\n", QDateTime::currentMSecsSinceEpoch() % 100000);
     emit connecting();
     this->username = username;
     this->password = password;
@@ -155,7 +152,6 @@ bool OpenVpnRunner::connect(QString config, QString username, QString password)
     process->start(program, arguments, QIODevice::ReadOnly);
     if (!process->waitForStarted(-1))
         return fail("OpenVPN Process Error:", process->errorString());
-    fprintf(stderr, "T %lld started\n", QDateTime::currentMSecsSinceEpoch() % 100000);
     return true;
 }
 
@@ -195,7 +191,6 @@ void OpenVpnRunner::acceptManagementConnection()
             candidate->deleteLater();
             continue;
         }
-        fprintf(stderr, "T %lld accepted\n", QDateTime::currentMSecsSinceEpoch() % 100000);
         managementSocket = candidate;
         managementServer->close();
         startDialogue();
@@ -209,9 +204,9 @@ void OpenVpnRunner::startDialogue()
     configFile = nullptr;
 
     // OpenVPN answers in small separate segments; delayed ACKs would stall each exchange.
-    if (!qEnvironmentVariableIsSet("NOQA")) managementSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    managementSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const qintptr descriptor = managementSocket->socketDescriptor();
-    auto quickAck = [descriptor] { if (!qEnvironmentVariableIsSet("NOQA")) Travine::Platform::requestQuickAck(descriptor); };
+    auto quickAck = [descriptor] { Travine::Platform::requestQuickAck(descriptor); };
     quickAck();
     QObject::connect(managementSocket, &QTcpSocket::readyRead, this, quickAck);
     QObject::connect(managementSocket, &QTcpSocket::bytesWritten, this, quickAck);
@@ -230,7 +225,7 @@ void OpenVpnRunner::startDialogue()
 void OpenVpnRunner::logProcessOutput()
 {
     while (process->canReadLine())
-        fprintf(stderr, "T %lld out %s", QDateTime::currentMSecsSinceEpoch() % 100000, process->readLine().constData());
+        qInfo().noquote() << "OpenVPN >" << QString::fromUtf8(process->readLine()).trimmed();
 }
 
 void OpenVpnRunner::processFinished()

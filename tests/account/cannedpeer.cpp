@@ -87,8 +87,10 @@ void CannedPeer::readFrom(QTcpSocket *socket)
 
 void CannedPeer::reply(QTcpSocket *socket, const Answer &answer)
 {
-    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Canned\r\nContent-Type: application/json\r\n"
-                  "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) +
+                  " Canned\r\nContent-Type: application/json\r\n"
+                  "Content-Length: " +
+                  QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
 }
 
 } // namespace Travine::Testing

@@ -29,7 +29,8 @@ public:
     bool listen();
     QString baseUrl() const; // root + the API base path
 
-    void setAnswer(const QString &endpoint, const QByteArray &body, Mode mode = Mode::Answer, int status = 200);
+    void setAnswer(const QString &endpoint, const QByteArray &body, Mode mode = Mode::Answer,
+                   int status = 200);
     // Answers every held request.
     void release();
 

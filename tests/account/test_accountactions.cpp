@@ -115,16 +115,19 @@ void TestAccountActions::signUp_data()
     QTest::addColumn<QString>("sentEmail"); // null: nothing sent
     QTest::addColumn<QString>("notice");    // null: none
 
-    QTest::newRow("created, blanks removed") << QStringLiteral(" new \t user@example.test ") << QStringLiteral("a+b c")
-                                             << QStringLiteral("a+b c") << QStringLiteral("newuser@example.test")
-                                             << QString();
-    QTest::newRow("existing account") << otherEmail << QStringLiteral("x") << QStringLiteral("x") << otherEmail
-                                      << QStringLiteral("An account with this e-mail address already exists.");
+    QTest::newRow("created, blanks removed")
+        << QStringLiteral(" new \t user@example.test ") << QStringLiteral("a+b c") << QStringLiteral("a+b c")
+        << QStringLiteral("newuser@example.test") << QString();
+    QTest::newRow("existing account")
+        << otherEmail << QStringLiteral("x") << QStringLiteral("x") << otherEmail
+        << QStringLiteral("An account with this e-mail address already exists.");
     QTest::newRow("confirmation differs, both sent")
         << QStringLiteral("mismatch@example.test") << QStringLiteral("one") << QStringLiteral("two")
-        << QStringLiteral("mismatch@example.test") << QStringLiteral("The password confirmation does not match.");
-    QTest::newRow("e-mail of blanks only") << QStringLiteral("   ") << QStringLiteral("x") << QStringLiteral("x")
-                                           << QString() << QStringLiteral("Username/Password can't be Empty!");
+        << QStringLiteral("mismatch@example.test")
+        << QStringLiteral("The password confirmation does not match.");
+    QTest::newRow("e-mail of blanks only")
+        << QStringLiteral("   ") << QStringLiteral("x") << QStringLiteral("x") << QString()
+        << QStringLiteral("Username/Password can't be Empty!");
     QTest::newRow("no confirmation") << QStringLiteral("a@example.test") << QStringLiteral("x") << QString()
                                      << QString() << QStringLiteral("Username/Password can't be Empty!");
 }
@@ -151,8 +154,8 @@ void TestAccountActions::signUp()
         return;
     }
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].fieldNames(), QStringList({"username", "password", "password_confirmation", "country",
-                                                    "enable_email_verification"}));
+    QCOMPARE(requests[0].fieldNames(), QStringList({"username", "password", "password_confirmation",
+                                                    "country", "enable_email_verification"}));
     QCOMPARE(requests[0].field("username"), sentEmail);
     QCOMPARE(requests[0].field("password"), password);
     QCOMPARE(requests[0].field("password_confirmation"), confirmation);
@@ -177,9 +180,11 @@ void TestAccountActions::utcOffsetText_data()
     QTest::newRow("Dhaka") << QByteArray("Asia/Dhaka") << QStringLiteral("+06:00");
     QTest::newRow("Kathmandu") << QByteArray("Asia/Kathmandu") << QStringLiteral("+05:45");
     QTest::newRow("Panama, five hours west") << QByteArray("America/Panama") << QStringLiteral("-05:00");
-    QTest::newRow("Marquesas, half hours west") << QByteArray("Pacific/Marquesas") << QStringLiteral("-09:30");
+    QTest::newRow("Marquesas, half hours west")
+        << QByteArray("Pacific/Marquesas") << QStringLiteral("-09:30");
     // Daylight saving time all year round: the summer offset is in force.
-    QTest::newRow("daylight saving in force") << QByteArray("XST5XDT,J1/0,J365/25") << QStringLiteral("-04:00");
+    QTest::newRow("daylight saving in force")
+        << QByteArray("XST5XDT,J1/0,J365/25") << QStringLiteral("-04:00");
 }
 
 void TestAccountActions::utcOffsetText()
@@ -199,8 +204,9 @@ void TestAccountActions::passwordReset_data()
     QTest::addColumn<QString>("notice");
 
     QTest::newRow("known address") << email << true << 8 << QString();
-    QTest::newRow("blanks are sent too") << QStringLiteral(" %1 ").arg(email) << true << 5
-                                         << QStringLiteral("No account is registered with this e-mail address.");
+    QTest::newRow("blanks are sent too")
+        << QStringLiteral(" %1 ").arg(email) << true << 5
+        << QStringLiteral("No account is registered with this e-mail address.");
     QTest::newRow("empty") << QString() << false << 5 << QStringLiteral("Username can't be Empty!");
 }
 
@@ -320,11 +326,12 @@ void TestAccountActions::logoutClearsWhatIsRemembered()
     QCOMPARE(harness.connectedStore("config").toString(), QString());
     QCOMPARE(harness.connectedStore("type").toInt(), 0);
     QCOMPARE(harness.connectedStore("ip").toString(), QString());
-    const QFileDevice::Permissions groupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                  QFileDevice::ReadOther | QFileDevice::WriteOther;
-    QCOMPARE(QFile::permissions(harness.home.settingsFile(Config::organizationName, Config::applicationName)) &
-                 groupOrOther,
-             QFileDevice::Permissions());
+    const QFileDevice::Permissions groupOrOther =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(
+        QFile::permissions(harness.home.settingsFile(Config::organizationName, Config::applicationName)) &
+            groupOrOther,
+        QFileDevice::Permissions());
 
     // Nothing was asked of the service; the next start shows the welcome page.
     QCOMPARE(service->requests(QStringLiteral("/remove-user")).size(), 0);
@@ -339,8 +346,9 @@ void TestAccountActions::webPages_data()
     QTest::addColumn<QString>("expected");
 
     // "grace@example.test" and "p?>~ word~" in Base64, "+" and "=" fill kept, nothing escaped.
-    const QString upgrade = QStringLiteral("https://portal.example.test/remotelogin?id=Z3JhY2VAZXhhbXBsZS50ZXN0"
-                                           "&token=cD8+fiB3b3Jkfg==");
+    const QString upgrade =
+        QStringLiteral("https://portal.example.test/remotelogin?id=Z3JhY2VAZXhhbXBsZS50ZXN0"
+                       "&token=cD8+fiB3b3Jkfg==");
     QTest::newRow("upgrade") << QStringLiteral("btnUpgradeNow") << upgrade;
     QTest::newRow("upgrade, second button") << QStringLiteral("btnUpgradeNow_2") << upgrade;
     QTest::newRow("upgrade, tool button") << QStringLiteral("toolButtonUpgrade") << upgrade;
@@ -405,7 +413,8 @@ void TestAccountActions::wholeJourney()
     harness.restart();
     QCOMPARE(harness.leftPage(), 0);
     logIn(harness, newcomer, password);
-    QCOMPARE(harness.notices(), QStringList{QStringLiteral("No account is registered with this e-mail address.")});
+    QCOMPARE(harness.notices(),
+             QStringList{QStringLiteral("No account is registered with this e-mail address.")});
     harness.closeNotices();
 }
 

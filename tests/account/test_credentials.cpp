@@ -48,8 +48,8 @@ void TestCredentials::init()
 {
     home = std::make_unique<TestHome>();
     Travine::Testing::writeDeployment(home->path(), QStringLiteral("http://127.0.0.1:9/api"),
-                                      QStringLiteral("https://portal.test"), QStringLiteral("https://privacy.test"),
-                                      key);
+                                      QStringLiteral("https://portal.test"),
+                                      QStringLiteral("https://privacy.test"), key);
     // The singleton outlives a test: bring it back to the empty store of this home.
     auto config = Config::instance();
     config->load();
@@ -69,8 +69,10 @@ void TestCredentials::sevenBitStoredForm_data()
     QTest::addColumn<QString>("stored");
 
     QTest::newRow("short") << QStringLiteral("abc") << QStringLiteral("NRBX");
-    QTest::newRow("key repeats from position 5") << QStringLiteral("abcdefg") << QStringLiteral("NRBXElQyFQ==");
-    QTest::newRow("equal to the key: zero bytes") << QStringLiteral("Tr4v1Tr") << QStringLiteral("AAAAAAAAAA==");
+    QTest::newRow("key repeats from position 5")
+        << QStringLiteral("abcdefg") << QStringLiteral("NRBXElQyFQ==");
+    QTest::newRow("equal to the key: zero bytes")
+        << QStringLiteral("Tr4v1Tr") << QStringLiteral("AAAAAAAAAA==");
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -174,8 +176,8 @@ void TestCredentials::storesAreOwnerOnly()
     config->save();
     config->setAutoLogin(false);
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    for (const QString &file : {home->settingsFile(Config::organizationName, Config::applicationName),
-                                QSettings().fileName()}) {
+    for (const QString &file :
+         {home->settingsFile(Config::organizationName, Config::applicationName), QSettings().fileName()}) {
         QVERIFY2(QFile::exists(file), qPrintable(file));
         QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
     }
@@ -196,7 +198,7 @@ void TestCredentials::favourites()
         store.beginGroup(scrambleCredential(QStringLiteral("fav@example.test"), key));
         store.setValue(QStringLiteral("Favourites"), QStringLiteral("3::5:x:"));
     }
-    config->setAutoLogin(true); // loads 3, 5, 0
+    config->setAutoLogin(true);  // loads 3, 5, 0
     config->setAutoLogin(false); // writes them back in the text form
     QSettings store;
     store.beginGroup(scrambleCredential(QStringLiteral("fav@example.test"), key));

@@ -102,31 +102,36 @@ void TestLogin::answers_data()
 
     const QByteArray emptyList = QJsonDocument(QJsonArray()).toJson();
     QTest::newRow("accepted") << Peer::DevService << QByteArray() << secret << true
-                              << storedList(Travine::Testing::sampleServers(), QStringLiteral("Premium Bundle"))
+                              << storedList(Travine::Testing::sampleServers(),
+                                            QStringLiteral("Premium Bundle"))
                               << QString();
-    QTest::newRow("refused with message") << Peer::DevService << QByteArray() << QStringLiteral("wrong") << false
-                                          << QByteArray() << QStringLiteral("The password is incorrect.");
+    QTest::newRow("refused with message")
+        << Peer::DevService << QByteArray() << QStringLiteral("wrong") << false << QByteArray()
+        << QStringLiteral("The password is incorrect.");
     QTest::newRow("code as string") << Peer::Canned
-                                    << QByteArray(R"({"response_code":"1","message":"Try again later"})") << secret
-                                    << false << QByteArray() << QStringLiteral("Try again later");
+                                    << QByteArray(R"({"response_code":"1","message":"Try again later"})")
+                                    << secret << false << QByteArray() << QStringLiteral("Try again later");
     QTest::newRow("account keys missing or mistyped")
         << Peer::Canned
         << QByteArray(R"({"response_code":1,"user_type":"2","notice":5,"expire_in_days":"x",)"
                       R"("ip_bundle":[{"ip_id":5,"ipName":"Lone","ip":"10.9.9.9","type":1}]})")
         << secret << true
-        << QJsonDocument(QJsonArray{QJsonObject{{"ip_id", 5}, {"ipName", "Lone"}, {"ip", "10.9.9.9"}, {"type", 1}}})
+        << QJsonDocument(
+               QJsonArray{QJsonObject{{"ip_id", 5}, {"ipName", "Lone"}, {"ip", "10.9.9.9"}, {"type", 1}}})
                .toJson()
         << QString();
     QTest::newRow("no ip_bundle") << Peer::Canned << QByteArray(R"({"response_code":1})") << secret << true
                                   << emptyList << QString();
-    QTest::newRow("ip_bundle not an array") << Peer::Canned << QByteArray(R"({"response_code":1,"ip_bundle":{}})")
-                                            << secret << true << emptyList << QString();
+    QTest::newRow("ip_bundle not an array")
+        << Peer::Canned << QByteArray(R"({"response_code":1,"ip_bundle":{}})") << secret << true << emptyList
+        << QString();
     QTest::newRow("not JSON") << Peer::Canned << QByteArray("<html>Bad gateway</html>") << secret << false
                               << QByteArray() << QString();
     QTest::newRow("service down") << Peer::Down << QByteArray() << secret << false << QByteArray()
                                   << QStringLiteral("The service could not be reached: Connection refused");
     QTest::newRow("never answers") << Peer::Silent << QByteArray() << secret << false << QByteArray()
-                                   << QStringLiteral("The service could not be reached: no answer within 1 s");
+                                   << QStringLiteral(
+                                          "The service could not be reached: no answer within 1 s");
 }
 
 void TestLogin::answers()
@@ -146,7 +151,8 @@ void TestLogin::answers()
     QTcpServer closed;
     if (peer == Peer::Down) {
         QVERIFY(closed.listen(QHostAddress::LocalHost));
-        baseUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(closed.serverPort()).arg(DevService::apiBasePath);
+        baseUrl =
+            QStringLiteral("http://127.0.0.1:%1%2").arg(closed.serverPort()).arg(DevService::apiBasePath);
         closed.close();
     }
     service->clearRequests();
@@ -249,13 +255,15 @@ void TestLogin::secondLoginReplacesTheList()
     CannedPeer canned;
     QVERIFY(canned.listen());
     WindowHarness harness(canned.baseUrl());
-    canned.setAnswer(QStringLiteral("/login"),
-                     R"({"response_code":1,"ip_bundle":[{"ip_id":1,"ipName":"First","ip":"10.0.0.1","type":1}]})");
+    canned.setAnswer(
+        QStringLiteral("/login"),
+        R"({"response_code":1,"ip_bundle":[{"ip_id":1,"ipName":"First","ip":"10.0.0.1","type":1}]})");
     logIn(harness, email, secret);
     QVERIFY(harness.mainStore("IPBundle").toByteArray().contains("First"));
 
-    canned.setAnswer(QStringLiteral("/login"),
-                     R"({"response_code":1,"ip_bundle":[{"ip_id":2,"ipName":"Second","ip":"10.0.0.2","type":1}]})");
+    canned.setAnswer(
+        QStringLiteral("/login"),
+        R"({"response_code":1,"ip_bundle":[{"ip_id":2,"ipName":"Second","ip":"10.0.0.2","type":1}]})");
     logIn(harness, QStringLiteral("other@example.test"), QStringLiteral("other"));
     const QByteArray list = harness.mainStore("IPBundle").toByteArray();
     QVERIFY(list.contains("Second"));
@@ -277,8 +285,7 @@ void TestLogin::debugOutputCarriesNoSecrets()
     const QString all = messages.join('\n');
     QVERIFY2(all.contains(QStringLiteral("rootObject:::")), qPrintable(all));
     QVERIFY(all.contains(QStringLiteral("<elided>")));
-    const QStringList secrets{secret,
-                              QString::fromLatin1(secret.toUtf8().toBase64()),
+    const QStringList secrets{secret, QString::fromLatin1(secret.toUtf8().toBase64()),
                               Travine::scrambleCredential(secret, QStringLiteral("Tr4v1")),
                               Travine::scrambleCredential(email, QStringLiteral("Tr4v1")),
                               QStringLiteral("Y2xpZW50CmRldiB0dW4K")};
@@ -310,9 +317,8 @@ void TestLogin::nestedRequestsEndTheirOwnIndicators()
             return;
         QTimer::singleShot(0, this, [&] {
             // Runs inside the reset's wait.
-            QTimer::singleShot(0, this, [&] {
-                resetBusyDuringInner = !resetLoader->isHidden() && !sendEmail->isEnabled();
-            });
+            QTimer::singleShot(
+                0, this, [&] { resetBusyDuringInner = !resetLoader->isHidden() && !sendEmail->isEnabled(); });
             sendEmail->click();
             innerDone = true;
             loginBusyAfterInner = !loginLoader->isHidden() && !login->isEnabled();

@@ -59,11 +59,13 @@ void TestServiceApi::formAsTheServiceDecodesIt()
     QFETCH(QByteArray, onTheWire);
 
     service.clearRequests();
-    const QUrlQuery form = ServiceApi::form({{QStringLiteral("username"), value}, {QStringLiteral("pass"), "x"}});
+    const QUrlQuery form =
+        ServiceApi::form({{QStringLiteral("username"), value}, {QStringLiteral("pass"), "x"}});
     QCOMPARE(ServiceApi::encodeForm(form), "username=" + onTheWire + "&pass=x");
 
     QNetworkAccessManager manager;
-    const ServiceAnswer answer = ServiceApi::send(manager, service.baseUrl(), QStringLiteral("/login"), &form);
+    const ServiceAnswer answer =
+        ServiceApi::send(manager, service.baseUrl(), QStringLiteral("/login"), &form);
     QVERIFY(answer.transportError.isEmpty());
     const auto requests = service.requests(QStringLiteral("/login"));
     QCOMPARE(requests.size(), 1);
@@ -74,13 +76,15 @@ void TestServiceApi::formAsTheServiceDecodesIt()
 void TestServiceApi::formKeepsItemOrder()
 {
     service.clearRequests();
-    const QUrlQuery form = ServiceApi::form({{QStringLiteral("username"), QStringLiteral("a@b.test")},
-                                             {QStringLiteral("password"), QStringLiteral("p w")},
-                                             {QStringLiteral("password_confirmation"), QStringLiteral("p w")},
-                                             {QStringLiteral("country"), QStringLiteral("+05:45")},
-                                             {QStringLiteral("enable_email_verification"), QStringLiteral("0")}});
+    const QUrlQuery form =
+        ServiceApi::form({{QStringLiteral("username"), QStringLiteral("a@b.test")},
+                          {QStringLiteral("password"), QStringLiteral("p w")},
+                          {QStringLiteral("password_confirmation"), QStringLiteral("p w")},
+                          {QStringLiteral("country"), QStringLiteral("+05:45")},
+                          {QStringLiteral("enable_email_verification"), QStringLiteral("0")}});
     QNetworkAccessManager manager;
-    const ServiceAnswer answer = ServiceApi::send(manager, service.baseUrl(), QStringLiteral("/sign-up"), &form);
+    const ServiceAnswer answer =
+        ServiceApi::send(manager, service.baseUrl(), QStringLiteral("/sign-up"), &form);
     QCOMPARE(answer.responseCode, 1);
     const auto requests = service.requests(QStringLiteral("/sign-up"));
     QCOMPARE(requests.size(), 1);
@@ -97,7 +101,8 @@ void TestServiceApi::getHasNoBodyButTheHeader()
     QNetworkAccessManager manager;
     const ServiceAnswer answer =
         ServiceApi::send(manager, service.baseUrl(), QStringLiteral("/get_ip_details"), nullptr);
-    QCOMPARE(answer.object.value("ip_details").toObject().value("ip").toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(answer.object.value("ip_details").toObject().value("ip").toString(),
+             QStringLiteral("127.0.0.1"));
     const auto requests = service.requests(QStringLiteral("/get_ip_details"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].method, QStringLiteral("GET"));
@@ -113,21 +118,23 @@ void TestServiceApi::answers_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("isObject");
 
-    QTest::newRow("accepted") << QByteArray(R"({"response_code":1,"message":"ok"})") << 200 << 1 << "ok" << true;
-    QTest::newRow("refused") << QByteArray(R"({"response_code":0,"message":"No way"})") << 200 << 0 << "No way"
-                             << true;
+    QTest::newRow("accepted") << QByteArray(R"({"response_code":1,"message":"ok"})") << 200 << 1 << "ok"
+                              << true;
+    QTest::newRow("refused") << QByteArray(R"({"response_code":0,"message":"No way"})") << 200 << 0
+                             << "No way" << true;
     QTest::newRow("code as string") << QByteArray(R"({"response_code":"1","message":"m"})") << 200 << 0 << "m"
                                     << true;
-    QTest::newRow("code not whole") << QByteArray(R"({"response_code":1.5})") << 200 << 0 << QString() << true;
+    QTest::newRow("code not whole") << QByteArray(R"({"response_code":1.5})") << 200 << 0 << QString()
+                                    << true;
     QTest::newRow("no code") << QByteArray(R"({"message":"m"})") << 200 << 0 << "m" << true;
-    QTest::newRow("message not a string") << QByteArray(R"({"response_code":2,"message":7})") << 200 << 2
-                                          << QString() << true;
+    QTest::newRow("message not a string")
+        << QByteArray(R"({"response_code":2,"message":7})") << 200 << 2 << QString() << true;
     QTest::newRow("array") << QByteArray(R"([{"response_code":1}])") << 200 << 0 << QString() << false;
     QTest::newRow("html") << QByteArray("<html>oops</html>") << 200 << 0 << QString() << false;
     QTest::newRow("truncated") << QByteArray(R"({"response_code":1,"mess)") << 200 << 0 << QString() << false;
     QTest::newRow("empty") << QByteArray() << 200 << 0 << QString() << false;
-    QTest::newRow("error status, body counts") << QByteArray(R"({"response_code":1})") << 500 << 1 << QString()
-                                               << true;
+    QTest::newRow("error status, body counts")
+        << QByteArray(R"({"response_code":1})") << 500 << 1 << QString() << true;
 }
 
 void TestServiceApi::answers()
@@ -158,8 +165,10 @@ void TestServiceApi::transportFailures_data()
     QTest::addColumn<QString>("errorName");
     QTest::addColumn<QString>("errorText");
 
-    QTest::newRow("nobody listens") << false << "ConnectionRefusedError" << "refused";
-    QTest::newRow("never answers") << true << "OperationCanceledError" << "no answer within 0.3 s";
+    QTest::newRow("nobody listens") << false << "ConnectionRefusedError"
+                                    << "refused";
+    QTest::newRow("never answers") << true << "OperationCanceledError"
+                                   << "no answer within 0.3 s";
 }
 
 void TestServiceApi::transportFailures()
@@ -183,7 +192,8 @@ void TestServiceApi::transportFailures()
     QCOMPARE(answer.responseCode, 0);
     QVERIFY(answer.object.isEmpty());
     QCOMPARE(answer.errorName, errorName);
-    QVERIFY2(answer.transportError.contains(errorText, Qt::CaseInsensitive), qPrintable(answer.transportError));
+    QVERIFY2(answer.transportError.contains(errorText, Qt::CaseInsensitive),
+             qPrintable(answer.transportError));
 }
 
 void TestServiceApi::logElidesServerConfigurations()

@@ -73,11 +73,12 @@ QJsonArray sampleServers()
 {
     auto server = [](int id, const char *country, const char *code, const char *city, const char *name,
                      const char *ip) {
-        return QJsonObject{{"ip_id", id},          {"countryName", country}, {"countryCode", code},
-                           {"server_city", city},   {"ipName", name},         {"ip", ip},
-                           {"type", 1},             {"config", "Y2xpZW50CmRldiB0dW4K"},
-                           {"is_free", 1},          {"is_fast_server", 0},    {"is_gaming", 0},
-                           {"is_online_stream", 0}};
+        return QJsonObject{{"ip_id", id},         {"countryName", country},
+                           {"countryCode", code}, {"server_city", city},
+                           {"ipName", name},      {"ip", ip},
+                           {"type", 1},           {"config", "Y2xpZW50CmRldiB0dW4K"},
+                           {"is_free", 1},        {"is_fast_server", 0},
+                           {"is_gaming", 0},      {"is_online_stream", 0}};
     };
     return QJsonArray{server(11, "Germany", "276", "Frankfurt", "Frankfurt 1", "10.81.0.1"),
                       server(12, "Japan", "392", "Tokyo", "Tokyo 1", "10.81.0.2")};

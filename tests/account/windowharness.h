@@ -22,7 +22,7 @@ public:
     // Destroys the window and builds a new one in the same home, as a restart would.
     MainWindow *restart();
 
-    template<class T> T *widget(const char *name) const
+    template <class T> T *widget(const char *name) const
     {
         T *found = mainWindow->findChild<T *>(QLatin1String(name));
         if (!found)

@@ -138,7 +138,8 @@ void LaunchTest::secondStartWakesFirstWindow()
     clock.start();
     QProcess *second = launch();
     QVERIFY(second->waitForFinished(launchTimeout));
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("second start took %1 ms").arg(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 5000,
+             qPrintable(QStringLiteral("second start took %1 ms").arg(clock.elapsed())));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
 
@@ -181,8 +182,10 @@ void LaunchTest::lockOfKilledInstanceDoesNotBlockNextStart()
     QVERIFY(crashed->waitForFinished(launchTimeout));
     QTRY_VERIFY_WITH_TIMEOUT(x11->viewableWindows(windowTitle).isEmpty(), launchTimeout);
     const QStringList leftOver = QDir(runtimeDir).entryList(QDir::Files | QDir::System);
-    QVERIFY2(leftOver.filter(QStringLiteral(".lock")).size() == 1, qPrintable(leftOver.join(QLatin1Char(' '))));
-    QVERIFY2(leftOver.filter(QStringLiteral(".socket")).size() == 1, qPrintable(leftOver.join(QLatin1Char(' '))));
+    QVERIFY2(leftOver.filter(QStringLiteral(".lock")).size() == 1,
+             qPrintable(leftOver.join(QLatin1Char(' '))));
+    QVERIFY2(leftOver.filter(QStringLiteral(".socket")).size() == 1,
+             qPrintable(leftOver.join(QLatin1Char(' '))));
 
     QProcess *next = launch();
     const quint64 window = waitForOneWindow();
@@ -206,12 +209,14 @@ void LaunchTest::brokenDeploymentStopsWithCode2_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing file") << QString() << QStringLiteral("file is missing or unreadable");
     QTest::newRow("no credential key")
-        << QStringLiteral("[deployment]\napi_base_url=https://api.example.test\nportal_url=https://p.example.test\n"
-                          "privacy_url=https://p.example.test/privacy.pdf\n")
+        << QStringLiteral(
+               "[deployment]\napi_base_url=https://api.example.test\nportal_url=https://p.example.test\n"
+               "privacy_url=https://p.example.test/privacy.pdf\n")
         << QStringLiteral("credential_key is missing");
     QTest::newRow("plain http to a remote host")
-        << QStringLiteral("[deployment]\napi_base_url=http://api.example.test\nportal_url=https://p.example.test\n"
-                          "privacy_url=https://p.example.test/privacy.pdf\ncredential_key=Tr4v1\n")
+        << QStringLiteral(
+               "[deployment]\napi_base_url=http://api.example.test\nportal_url=https://p.example.test\n"
+               "privacy_url=https://p.example.test/privacy.pdf\ncredential_key=Tr4v1\n")
         << QStringLiteral("api_base_url must use https");
 }
 

@@ -59,7 +59,7 @@ private slots:
 
 private:
     void buildWindow();
-    template<typename T> T *widget(const QString &name) const
+    template <typename T> T *widget(const QString &name) const
     {
         auto *found = window->findChild<T *>(name);
         if (!found)
@@ -111,7 +111,8 @@ void MainWindowShellTest::firstStartShowsWelcomeWithoutRequest()
                                "btnEmailVerificationLoader", "btnMenuLoader"})
         QVERIFY2(widget<QPushButton>(QLatin1String(loader))->isHidden(), loader);
     QVERIFY(widget<QTreeWidget>(QStringLiteral("treeWidget"))->isHeaderHidden());
-    QCOMPARE(widget<QTreeWidget>(QStringLiteral("treeWidget"))->selectionMode(), QAbstractItemView::NoSelection);
+    QCOMPARE(widget<QTreeWidget>(QStringLiteral("treeWidget"))->selectionMode(),
+             QAbstractItemView::NoSelection);
 
     QCoreApplication::processEvents();
     QCOMPARE(requests.count(), 0);
@@ -171,9 +172,12 @@ void MainWindowShellTest::showHidePassword_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("page");
-    QTest::newRow("login") << "password" << "btnLoginPasswordShowlogo" << 1;
-    QTest::newRow("sign-up") << "registitionPasswordLineEdit" << "btnSignUpPassshow" << 4;
-    QTest::newRow("sign-up confirmation") << "registationConfirmPasswordLineEdit" << "btnSignUpConfirmPassShow" << 4;
+    QTest::newRow("login") << "password"
+                           << "btnLoginPasswordShowlogo" << 1;
+    QTest::newRow("sign-up") << "registitionPasswordLineEdit"
+                             << "btnSignUpPassshow" << 4;
+    QTest::newRow("sign-up confirmation") << "registationConfirmPasswordLineEdit"
+                                          << "btnSignUpConfirmPassShow" << 4;
 }
 
 void MainWindowShellTest::showHidePassword()

@@ -95,10 +95,10 @@ void NoticesTest::look_data()
     QTest::addColumn<bool>("frameless");
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("lifetime");
-    QTest::newRow("success") << true << "color: white;background-color:black;" << "Success" << true << 0
-                             << successLifetime;
-    QTest::newRow("error") << false << "color: white;background-color:gray;" << "Error" << false << 1
-                           << errorLifetime;
+    QTest::newRow("success") << true << "color: white;background-color:black;"
+                             << "Success" << true << 0 << successLifetime;
+    QTest::newRow("error") << false << "color: white;background-color:gray;"
+                           << "Error" << false << 1 << errorLifetime;
 }
 
 void NoticesTest::look()
@@ -129,8 +129,9 @@ void NoticesTest::look()
     QCOMPARE(bool(box->windowFlags() & Qt::FramelessWindowHint), frameless);
     QCOMPARE(box->windowType(), frameless ? Qt::Window : Qt::Dialog);
     QCOMPARE(box->textFormat(), Qt::RichText);
-    QCOMPARE(box->text(), QStringLiteral("<font size = 4 color = white >Can't Connect, &lt;b&gt;Try&lt;/b&gt; "
-                                         "Premium &amp; more</font> "));
+    QCOMPARE(box->text(),
+             QStringLiteral("<font size = 4 color = white >Can't Connect, &lt;b&gt;Try&lt;/b&gt; "
+                            "Premium &amp; more</font> "));
     QCOMPARE(shownText(box), text + QLatin1Char(' '));
     QCOMPARE(box->buttons().size(), buttons);
     if (buttons)

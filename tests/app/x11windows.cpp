@@ -48,8 +48,8 @@ QList<quint64> X11Windows::viewableWindows(const QString &title)
         return found;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
-            && windowTitle(display, children[i]) == title)
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            windowTitle(display, children[i]) == title)
             found.append(children[i]);
     }
     if (children)
@@ -73,10 +73,9 @@ qint64 X11Windows::processId(quint64 window)
     unsigned long remaining = 0;
     unsigned char *data = nullptr;
     const Atom property = XInternAtom(display, "_NET_WM_PID", False);
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
-                           &data)
-            != Success
-        || !data)
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &data) != Success ||
+        !data)
         return 0;
     const qint64 pid = (format == 32 && count == 1) ? qint64(*reinterpret_cast<unsigned long *>(data)) : 0;
     XFree(data);

@@ -57,6 +57,7 @@ private:
     void clickRow(QTreeWidgetItem *row);
     QTreeWidgetItem *row(const QStringList &path) const;
     QStringList treeLines() const;
+    QStringList openedTreeLines() const;
     QStringList noticeTexts() const;
 
     std::unique_ptr<Travine::Testing::TestHome> home;
@@ -238,6 +239,13 @@ QStringList TestServerTree::treeLines() const
     return lines;
 }
 
+// The lines once every group is open: lock marks are made as their rows come into view.
+QStringList TestServerTree::openedTreeLines() const
+{
+    serverTree()->expandAll();
+    return treeLines();
+}
+
 QStringList TestServerTree::noticeTexts() const
 {
     QStringList texts;
@@ -326,10 +334,10 @@ void TestServerTree::tree()
 
     window->rebuildServerTree();
 
-    QTEST(treeLines(), "lines");
-    QTEST(widget<QLabel>("lblTypeOfUser")->text(), "typeOfUser");
     for (QTreeWidgetItemIterator it(serverTree()); *it; ++it)
         QVERIFY(!(*it)->isExpanded());
+    QTEST(openedTreeLines(), "lines");
+    QTEST(widget<QLabel>("lblTypeOfUser")->text(), "typeOfUser");
 }
 
 void TestServerTree::rowLooks()
@@ -361,11 +369,18 @@ void TestServerTree::rowLooks()
     QCOMPARE(arrow->pixmap(Qt::ReturnByValue).size(), QSize(10, 10));
 
     QVERIFY(!serverTree()->itemWidget(row({"Germany", "Berlin 1"}), 0));
+    // The lock mark comes with the first look at the row.
+    QVERIFY(!serverTree()->itemWidget(row({"Germany", "Bonn L"}), 0));
+    showServerPage();
+    clickRow(germany);
+    QVERIFY(!serverTree()->itemWidget(row({"Germany", "Berlin 1"}), 0));
     const auto *lock = qobject_cast<QLabel *>(serverTree()->itemWidget(row({"Germany", "Bonn L"}), 0));
     QVERIFY(lock);
     QCOMPARE(lock->styleSheet(), QStringLiteral("margin-left:180px"));
     QCOMPARE(lock->accessibleName(), QStringLiteral("Bonn L"));
     QCOMPARE(lock->pixmap(Qt::ReturnByValue).size(), QSize(15, 15));
+    QVERIFY(lock->isVisible());
+    QVERIFY(serverTree()->viewport()->rect().contains(lock->geometry().center()));
 }
 
 namespace {
@@ -405,7 +420,7 @@ void TestServerTree::search()
 
     QTest::keyClicks(widget<QLineEdit>("editSearch"), text);
 
-    QTEST(treeLines(), "lines");
+    QTEST(openedTreeLines(), "lines");
     QCOMPARE(widget<QLabel>("lblTypeOfUser")->text(), typeOfUser);
     QCOMPARE(widget<QLabel>("lblSelectedServerText")->text(), selected);
 }
@@ -578,8 +593,9 @@ void TestServerTree::lockedServerClickChangesNothingStored()
     QCOMPARE(connectedStore(), connectedBefore);
     QCOMPARE(Travine::Config::instance()->activeServer(), activeBefore);
     // The first row of that name, in the tag section, trades its lock mark for a closed arrow.
-    QCOMPARE(treeLines(), (QStringList{"High Speed +flag <up>", "  Paris 1 <up>", "Germany +flag <up>", "  Berlin 1",
-                                       "France +flag <down>", "  Paris 1 <lock>"}));
+    clickRow(row({"High Speed"}));
+    QCOMPARE(treeLines(), (QStringList{"High Speed +flag <down>", "  Paris 1 <up>", "Germany +flag <up>",
+                                       "  Berlin 1", "France +flag <down>", "  Paris 1 <lock>"}));
 }
 
 void TestServerTree::freeServerClickStoresAndHandsOver()

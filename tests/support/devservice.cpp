@@ -97,13 +97,13 @@ bool DevService::start()
 
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(TRAVINE_DEVSERVICE_PATH),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--accounts"), accountsFile(),
-                   QStringLiteral("--servers"), filePath(QStringLiteral("servers.json")),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--accounts"),
+                   accountsFile(), QStringLiteral("--servers"), filePath(QStringLiteral("servers.json")),
                    QStringLiteral("--request-log"), filePath(QStringLiteral("requests.jsonl")),
                    QStringLiteral("--stop-on-eof"), QStringLiteral("yes")});
     if (!process.waitForStarted(startTimeoutMs)) {
-        error = QStringLiteral("cannot start %1: %2").arg(QStringLiteral(TRAVINE_DEVSERVICE_PATH),
-                                                          process.errorString());
+        error = QStringLiteral("cannot start %1: %2")
+                    .arg(QStringLiteral(TRAVINE_DEVSERVICE_PATH), process.errorString());
         return false;
     }
     const QRegularExpression portLine(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"));
@@ -206,7 +206,10 @@ bool DevService::hasAccount(const QString &username) const
         return false;
     for (const QJsonValue &entry :
          QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("accounts")).toArray()) {
-        if (entry.toObject().value(QStringLiteral("username")).toString().compare(username, Qt::CaseInsensitive) == 0)
+        if (entry.toObject()
+                .value(QStringLiteral("username"))
+                .toString()
+                .compare(username, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

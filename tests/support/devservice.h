@@ -21,11 +21,11 @@ struct DevServiceAccount
 // One request as the development service received it (its request log).
 struct DevServiceRequest
 {
-    QString path;        // full request path
-    QString endpoint;    // path below the API base ("/login"); empty for other paths
-    QString method;      // "POST", "GET"
-    QString contentType; // Content-Type header as sent
-    QByteArray body;     // raw body bytes
+    QString path;                          // full request path
+    QString endpoint;                      // path below the API base ("/login"); empty for other paths
+    QString method;                        // "POST", "GET"
+    QString contentType;                   // Content-Type header as sent
+    QByteArray body;                       // raw body bytes
     QVector<QPair<QString, QString>> form; // the body decoded as a form, in order
 
     // Decoded value of the first field of that name; null when absent.
@@ -40,7 +40,8 @@ class DevService
 public:
     static const QString apiBasePath; // "/travinevpn_api/public/app-api-v1"
 
-    explicit DevService(const QJsonArray &servers = QJsonArray(), const QList<DevServiceAccount> &accounts = {});
+    explicit DevService(const QJsonArray &servers = QJsonArray(),
+                        const QList<DevServiceAccount> &accounts = {});
     ~DevService();
     DevService(const DevService &) = delete;
     DevService &operator=(const DevService &) = delete;

@@ -96,6 +96,7 @@ private slots:
     void connectPingDisconnect();
     void failedAttemptReturnsToDisconnected_data();
     void failedAttemptReturnsToDisconnected();
+    void serverWithoutConfigurationIsRefused();
     void pickingAnotherServerReconnectsOnce();
     void gatewayRestartIsSurvived();
     void trayConnectWhileLoggedOutDoesNothing();
@@ -237,6 +238,21 @@ void TestOpenVpnWindow::failedAttemptReturnsToDisconnected()
     QVERIFY(!statusesOf(statuses).contains(Connected));
     QVERIFY(visibleNotices().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(openVpnProcesses().isEmpty(), OpenVpnRunner::exitGraceMs);
+}
+
+void TestOpenVpnWindow::serverWithoutConfigurationIsRefused()
+{
+    openWindow(OpenVpnTestGateway::password(), QString());
+    QSignalSpy statuses(OpenConnectConnection::instance().get(), &OpenConnectConnection::statusChanged);
+
+    QTest::mouseClick(widget<QPushButton>("btnConnect"), Qt::LeftButton);
+    QTRY_COMPARE(visibleNotices().size(), 1);
+    QVERIFY(visibleNotices().first()->text().contains(QStringLiteral("Invalid server")));
+    // Nothing started, so Connect is offered again at once.
+    QVERIFY(widget<QPushButton>("btnConnect")->isEnabled());
+    QCOMPARE(pages()->currentIndex(), 1);
+    QVERIFY(statuses.isEmpty());
+    QVERIFY(!OpenConnectConnection::instance()->findChild<OpenVpnRunner *>());
 }
 
 void TestOpenVpnWindow::pickingAnotherServerReconnectsOnce()
