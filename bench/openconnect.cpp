@@ -3,6 +3,8 @@
 // Run inside run-with-ocserv-gateway.sh (see bench/openconnect.cmake):
 //   window up   = connect toggle (the tray's Connect) -> the window's connected page
 //   command up  = `openconnect` started               -> tun0 has its address
+//   (also shown: -> the script's route for the pool is in place; the window reports
+//   Connected only after the routing script has finished)
 //   window down = Disconnect click                    -> the window's not-connected page
 //   command down = SIGTERM                            -> the command has ended
 // Prints the medians and the ratio window/command for the set-up; exits 1 when
@@ -69,6 +71,13 @@ bool tunnelHasAddress()
     return tun.isValid() && !tun.addressEntries().isEmpty();
 }
 
+// vpnc-script's split route for the tunnel pool 10.242.0.0/24, one of its last steps.
+bool tunnelRouted()
+{
+    QFile routes(QStringLiteral("/proc/net/route"));
+    return routes.open(QIODevice::ReadOnly) && routes.readAll().contains("tun0\t0000F20A");
+}
+
 bool noTunnelDevice()
 {
     return QDir(QStringLiteral("/sys/class/net")).entryList({QStringLiteral("tun*")}, QDir::Dirs | QDir::System).isEmpty();
@@ -103,8 +112,6 @@ bool windowRound(GatewayWindow &gateway, QVector<double> &up, QVector<double> &d
     if (connected < 0)
         return fail("window did not connect");
     up.append(connected);
-    // Let the status handler finish before the click.
-    QTest::qWait(200);
     timer.start();
     QTimer::singleShot(0, gateway.disconnectButton(), &QPushButton::click);
     const double disconnected = msUntilPage(gateway.connectionPages(), 1, timer);
@@ -114,7 +121,7 @@ bool windowRound(GatewayWindow &gateway, QVector<double> &up, QVector<double> &d
     return pollFor(noTunnelDevice) || fail("tunnel device left after the window's disconnect");
 }
 
-bool commandRound(const QString &pin, QVector<double> &up, QVector<double> &down)
+bool commandRound(const QString &pin, QVector<double> &up, QVector<double> &routed, QVector<double> &down)
 {
     QProcess command;
     command.setProcessChannelMode(QProcess::MergedChannels);
@@ -134,6 +141,9 @@ bool commandRound(const QString &pin, QVector<double> &up, QVector<double> &down
     if (!pollFor(tunnelHasAddress))
         return fail("openconnect did not bring up tun0");
     up.append(elapsedMs(timer));
+    if (!pollFor(tunnelRouted))
+        return fail("openconnect's script did not route the pool");
+    routed.append(elapsedMs(timer));
     timer.start();
     command.terminate();
     if (!command.waitForFinished(limitMs))
@@ -162,12 +172,12 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QVector<double> windowUp, windowDown, commandUp, commandDown;
+    QVector<double> windowUp, windowDown, commandUp, commandRouted, commandDown;
     for (int round = 0; round < rounds; ++round) {
         const bool windowFirst = round % 2 == 0;
         if (windowFirst && !windowRound(gateway, windowUp, windowDown))
             return 2;
-        if (!commandRound(pin, commandUp, commandDown))
+        if (!commandRound(pin, commandUp, commandRouted, commandDown))
             return 2;
         if (!windowFirst && !windowRound(gateway, windowUp, windowDown))
             return 2;
@@ -178,6 +188,8 @@ int main(int argc, char **argv)
     std::printf("set-up, window   median ms  %.1f\n", median(windowUp));
     std::printf("set-up, command  median ms  %.1f\n", median(commandUp));
     std::printf("set-up ratio window/command %.2f (target <= 1.25)\n", ratio);
+    std::printf("command, pool routed median ms %.1f (ratio window/routed %.2f)\n", median(commandRouted),
+                median(windowUp) / median(commandRouted));
     std::printf("disconnect, window  median ms %.1f\n", median(windowDown));
     std::printf("disconnect, command median ms %.1f\n", median(commandDown));
     return ratio <= 1.25 ? 0 : 1;
