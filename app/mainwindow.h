@@ -110,6 +110,8 @@ private:
     void showLockMarks(QTreeWidgetItem *group);
     void showLockMark(QTreeWidgetItem *row);
     void insertPendingRows();
+    void watchServerTree();
+    void forgetServerRows();
 
     // Connection controller and tray (mainwindow_connection.cpp, mainwindow_tray.cpp).
     void statusHandler(Status status);

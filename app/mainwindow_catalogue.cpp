@@ -77,6 +77,7 @@ void showPlan(Ui::MainWindow *ui, bool freeAccount)
 void MainWindow::rebuildServerTree()
 {
     qDebug() << "createServer treewidget how many time count will be know...";
+    watchServerTree();
     const Travine::ServerList &list = servers.read();
     const QString noText;
     addFreeSection(noText);
@@ -99,9 +100,9 @@ void MainWindow::rebuildServerTree()
 
 void MainWindow::on_lineEdit_textChanged(QString text)
 {
+    watchServerTree();
     ui->treeWidget->clear();
     knownGroups.clear();
-    serverRows.clear();
     const Travine::ServerList &list = servers.read();
     addFreeSection(text);
     addHighSpeedSection(text);
@@ -174,10 +175,6 @@ void MainWindow::addServerToGroup(const QString &groupName, const QString &ipNam
                                   const bool &locked)
 {
     QTreeWidget *tree = ui->treeWidget;
-    // Rows of a tree cleared elsewhere (logout) are gone: forget them before adding new ones.
-    if (tree->topLevelItemCount() == 0 && pendingGroups.isEmpty())
-        serverRows.clear();
-
     // A known group is found again as the last row of the whole tree bearing its name
     // in any letter case; that may be a server row of another group.
     if (knownGroups.contains(groupName)) {
@@ -238,9 +235,22 @@ void MainWindow::setRowWidget(QTreeWidgetItem *row, QWidget *widget)
         pendingRowWidgets.append({row, widget});
 }
 
+// The row index follows the tree also when others clear it (logout); lock marks come as
+// groups open, by a click on the row or on its branch.
+void MainWindow::watchServerTree()
+{
+    connect(ui->treeWidget->model(), &QAbstractItemModel::modelAboutToBeReset, this, &MainWindow::forgetServerRows,
+            Qt::UniqueConnection);
+    connect(ui->treeWidget, &QTreeWidget::itemExpanded, this, &MainWindow::showLockMarks, Qt::UniqueConnection);
+}
+
+void MainWindow::forgetServerRows()
+{
+    serverRows.clear();
+}
+
 void MainWindow::insertPendingRows()
 {
-    connect(ui->treeWidget, &QTreeWidget::itemExpanded, this, &MainWindow::showLockMarks, Qt::UniqueConnection);
     ui->treeWidget->addTopLevelItems(pendingGroups);
     pendingGroups.clear();
     for (const auto &[row, widget] : qAsConst(pendingRowWidgets))
@@ -280,8 +290,8 @@ void MainWindow::expandItem(QModelIndex index)
         }
     }
 
-    // The arrow goes on the first row bearing the clicked text, looked up now: the
-    // switch above may have run a search that rebuilt the tree.
+    // The arrow goes on the first row bearing the clicked text, looked up now: the tree
+    // may have been rebuilt or cleared meanwhile.
     if (QTreeWidgetItem *arrowRow = serverRows.firstRow(rowText)) {
         setRowWidget(arrowRow, arrowLabel(ui->treeWidget->viewport(), cataloguePictures.arrow(open),
                                           QStringLiteral("margin-left:200px"), arrowRow->text(0)));

@@ -80,7 +80,9 @@ bool tunnelRouted()
 
 bool noTunnelDevice()
 {
-    return QDir(QStringLiteral("/sys/class/net")).entryList({QStringLiteral("tun*")}, QDir::Dirs | QDir::System).isEmpty();
+    return QDir(QStringLiteral("/sys/class/net"))
+        .entryList({QStringLiteral("tun*")}, QDir::Dirs | QDir::System)
+        .isEmpty();
 }
 
 // Polls every millisecond; the window side is measured by signal, so the
@@ -132,7 +134,8 @@ bool commandRound(const QString &pin, QVector<double> &up, QVector<double> &rout
                   {QStringLiteral("--protocol=anyconnect"), QStringLiteral("--user=") + GatewayWindow::user,
                    QStringLiteral("--passwd-on-stdin"), QStringLiteral("--servercert"), pin,
                    QStringLiteral("--script"), QStringLiteral("/usr/share/vpnc-scripts/vpnc-script"),
-                   QStringLiteral("--non-inter"), QStringLiteral("https://%1/").arg(GatewayWindow::gatewayHost)});
+                   QStringLiteral("--non-inter"),
+                   QStringLiteral("https://%1/").arg(GatewayWindow::gatewayHost)});
     if (!command.waitForStarted())
         return fail("openconnect did not start");
     command.write(GatewayWindow::password.toUtf8() + '\n');

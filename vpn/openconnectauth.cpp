@@ -59,7 +59,8 @@ int storePinnedKey(const char *dbName, const char *, const char *, time_t, const
     unsigned char digest[20];
     if (gnutls_hash_fast(GNUTLS_DIG_SHA1, publicKey->data, publicKey->size, digest) < 0)
         return -1;
-    profileOf(dbName).setPinnedKey(GNUTLS_DIG_SHA1, QByteArray(reinterpret_cast<const char *>(digest), sizeof(digest)));
+    profileOf(dbName).setPinnedKey(GNUTLS_DIG_SHA1,
+                                   QByteArray(reinterpret_cast<const char *>(digest), sizeof(digest)));
     return 0;
 }
 
@@ -78,15 +79,15 @@ int decideOnCertificate(const std::shared_ptr<OpenConnectServer> &server, gnutls
     const char *dbName = reinterpret_cast<const char *>(&record);
 
     int decision = -1;
-    const int verifyResult = gnutls_verify_stored_pubkey(dbName, trustDatabase, "", "", GNUTLS_CRT_X509,
-                                                         certificate, 0);
+    const int verifyResult =
+        gnutls_verify_stored_pubkey(dbName, trustDatabase, "", "", GNUTLS_CRT_X509, certificate, 0);
     if (verifyResult >= 0) {
         decision = 0;
     } else if (verifyResult == GNUTLS_E_NO_CERTIFICATE_FOUND) {
         log(QStringLiteral("peer is unknown"));
         log(QStringLiteral("saving peer's public key"));
-        const int storeResult = gnutls_store_pubkey(dbName, trustDatabase, "", "", GNUTLS_CRT_X509, certificate,
-                                                    0, 0);
+        const int storeResult =
+            gnutls_store_pubkey(dbName, trustDatabase, "", "", GNUTLS_CRT_X509, certificate, 0, 0);
         if (storeResult < 0)
             log(QStringLiteral("Could not store certificate: ") + text(gnutls_strerror(storeResult)));
         decision = 0;
@@ -144,7 +145,8 @@ int OpenConnectConnection::processAuthForm(void *privdata, oc_auth_form *form)
             // credentials, and answering again only uses up login attempts.
             bool &sent = isText ? connection->usernameSent : connection->passwordSent;
             if (sent) {
-                log(QStringLiteral("Gateway asked again for ") + name + QStringLiteral("; not answering twice"));
+                log(QStringLiteral("Gateway asked again for ") + name +
+                    QStringLiteral("; not answering twice"));
                 return OC_FORM_RESULT_CANCELLED;
             }
             openconnect_set_option_value(option, value.toUtf8().constData());

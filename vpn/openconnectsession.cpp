@@ -55,8 +55,8 @@ int OpenConnectConnection::connectOpenConnect()
         openconnect_vpninfo_free(vpninfo);
         vpninfo = nullptr;
     }
-    vpninfo = openconnect_vpninfo_new(tr("Travine").toLatin1().constData(),
-                                      validatePeerCert, nullptr, processAuthForm, progressCallback, this);
+    vpninfo = openconnect_vpninfo_new(tr("Travine").toLatin1().constData(), validatePeerCert, nullptr,
+                                      processAuthForm, progressCallback, this);
     if (!vpninfo) {
         m_lastError = QStringLiteral("initial setup fails");
         return 5;
@@ -86,7 +86,8 @@ int OpenConnectConnection::connectOpenConnect()
     passwordSent = false;
     previousFormEmpty = false;
     tunnelReported = false;
-    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &OpenConnectConnection::connectionWorker, this));
+    watcher.setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), &OpenConnectConnection::connectionWorker, this));
     return 0;
 }
 

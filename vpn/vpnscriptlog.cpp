@@ -25,9 +25,11 @@ void log(const QString &text)
 void OpenConnectConnection::setupTunCallback(void *privdata)
 {
     auto *connection = static_cast<OpenConnectConnection *>(privdata);
-    const QByteArray scriptPath = QCoreApplication::applicationDirPath().toUtf8() + QString(QDir::separator()).toUtf8()
-                                  + Platform::routingScriptName().toUtf8();
-    const bool deviceReady = openconnect_setup_tun_device(connection->vpninfo, scriptPath.constData(), nullptr) == 0;
+    const QByteArray scriptPath = QCoreApplication::applicationDirPath().toUtf8() +
+                                  QString(QDir::separator()).toUtf8() +
+                                  Platform::routingScriptName().toUtf8();
+    const bool deviceReady =
+        openconnect_setup_tun_device(connection->vpninfo, scriptPath.constData(), nullptr) == 0;
     if (!deviceReady)
         connection->m_lastError = QStringLiteral("Error setting up the TUN device");
     connection->captureScriptLog();
@@ -40,7 +42,8 @@ void OpenConnectConnection::setupTunCallback(void *privdata)
 
 void OpenConnectConnection::captureScriptLog()
 {
-    const QString path = QDir::toNativeSeparators(QDir::tempPath()) + QDir::separator() + QStringLiteral("vpnc.log");
+    const QString path =
+        QDir::toNativeSeparators(QDir::tempPath()) + QDir::separator() + QStringLiteral("vpnc.log");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         log(QStringLiteral("Could not open ") + path + QStringLiteral(": ") + QString::number(file.error()));
@@ -53,7 +56,8 @@ void OpenConnectConnection::captureScriptLog()
         log(line);
     file.close();
     if (!file.remove())
-        log(QStringLiteral("Could not remove ") + path + QStringLiteral(": ") + QString::number(file.error()));
+        log(QStringLiteral("Could not remove ") + path + QStringLiteral(": ") +
+            QString::number(file.error()));
 }
 
 } // namespace Travine

@@ -32,10 +32,10 @@ public:
         for (const QString &token : description.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString kind = token.section(QLatin1Char(':'), 0, 0);
             QString value = token.section(QLatin1Char(':'), 1);
-            if (kind == QLatin1String("message") || kind == QLatin1String("banner")
-                || kind == QLatin1String("error")) {
+            if (kind == QLatin1String("message") || kind == QLatin1String("banner") ||
+                kind == QLatin1String("error")) {
                 char *text = keep(value);
-                (kind == QLatin1String("message") ? form.message
+                (kind == QLatin1String("message")  ? form.message
                  : kind == QLatin1String("banner") ? form.banner
                                                    : form.error) = text;
                 continue;
@@ -66,8 +66,11 @@ public:
                 option->flags = OC_FORM_OPT_IGNORE;
                 value.chop(1);
             }
-            static const QStringList types{QString(), QStringLiteral("text"), QStringLiteral("password"),
-                                           QStringLiteral("select"), QStringLiteral("hidden"),
+            static const QStringList types{QString(),
+                                           QStringLiteral("text"),
+                                           QStringLiteral("password"),
+                                           QStringLiteral("select"),
+                                           QStringLiteral("hidden"),
                                            QStringLiteral("token")};
             option->type = kind == QLatin1String("group") ? OC_FORM_OPT_SELECT : types.indexOf(kind);
             option->name = keep(value);
@@ -116,9 +119,9 @@ class HubRecorder
 public:
     HubRecorder()
     {
-        connection = QObject::connect(&Logger::instance(), &Logger::newLogMessage, &Logger::instance(),
-                                      [this](const Logger::Message &message) { texts.append(message.text); },
-                                      Qt::DirectConnection);
+        connection = QObject::connect(
+            &Logger::instance(), &Logger::newLogMessage, &Logger::instance(),
+            [this](const Logger::Message &message) { texts.append(message.text); }, Qt::DirectConnection);
     }
     ~HubRecorder() { QObject::disconnect(connection); }
 
@@ -180,8 +183,8 @@ void OpenConnectCallbackTest::loginForms_data()
         << user << secret << 1
         << QStringList{QStringLiteral("banner:Welcome message:Sign_in text:USERNAME password:Password")}
         << QList<int>{OC_FORM_RESULT_OK} << QStringList{user, secret}
-        << QStringList{QStringLiteral("Welcome"), QStringLiteral("Sign_in"), QStringLiteral("Text form: USERNAME"),
-                       QStringLiteral("Password form: Password")};
+        << QStringList{QStringLiteral("Welcome"), QStringLiteral("Sign_in"),
+                       QStringLiteral("Text form: USERNAME"), QStringLiteral("Password form: Password")};
     QTest::newRow("foreign text field cancels before anything else is filled")
         << user << secret << 1 << QStringList{QStringLiteral("error:Retry text:email password:password")}
         << QList<int>{OC_FORM_RESULT_CANCELLED} << QStringList{QStringLiteral("-"), QStringLiteral("-")}
@@ -221,8 +224,10 @@ void OpenConnectCallbackTest::loginForms_data()
                        QStringLiteral("Gateway asked again for password; not answering twice")};
     QTest::newRow("group list with one choice, first time in the run")
         << user << secret << 0
-        << QStringList{QStringLiteral("group:staff text:username"), QStringLiteral("group:staff text:username")}
-        << QList<int>{OC_FORM_RESULT_NEWGROUP, OC_FORM_RESULT_OK} << QStringList{QStringLiteral("staff"), user}
+        << QStringList{QStringLiteral("group:staff text:username"),
+                       QStringLiteral("group:staff text:username")}
+        << QList<int>{OC_FORM_RESULT_NEWGROUP, OC_FORM_RESULT_OK}
+        << QStringList{QStringLiteral("staff"), user}
         << QStringList{QStringLiteral("Select form: group_list"), QStringLiteral("Text form: username")};
     QTest::newRow("group list with one choice, later in the run")
         << user << secret << 1 << QStringList{QStringLiteral("group:staff text:username")}
@@ -272,10 +277,11 @@ void OpenConnectCallbackTest::scriptLogCapture_data()
 
     QTest::newRow("empty") << QByteArray() << QStringList{};
     QTest::newRow("three lines") << QByteArray("Connect Banner:\n| Welcome\nDone\n")
-                                 << QStringList{QStringLiteral("Connect Banner:"), QStringLiteral("| Welcome"),
-                                                QStringLiteral("Done")};
-    QTest::newRow("blank line is a message") << QByteArray("one\n\nthree\n")
-                                             << QStringList{QStringLiteral("one"), QString(), QStringLiteral("three")};
+                                 << QStringList{QStringLiteral("Connect Banner:"),
+                                                QStringLiteral("| Welcome"), QStringLiteral("Done")};
+    QTest::newRow("blank line is a message")
+        << QByteArray("one\n\nthree\n")
+        << QStringList{QStringLiteral("one"), QString(), QStringLiteral("three")};
     QTest::newRow("last line without line break")
         << QByteArray("one\ntwo") << QStringList{QStringLiteral("one"), QStringLiteral("two")};
 }
@@ -303,8 +309,8 @@ void OpenConnectCallbackTest::missingScriptLogIsReported()
     QVERIFY(!QFile::exists(path));
     HubRecorder hub;
     connection->captureScriptLog();
-    QCOMPARE(hub.texts, QStringList{QStringLiteral("Could not open ") + QDir::toNativeSeparators(path)
-                                    + QStringLiteral(": ") + QString::number(QFileDevice::OpenError)});
+    QCOMPARE(hub.texts, QStringList{QStringLiteral("Could not open ") + QDir::toNativeSeparators(path) +
+                                    QStringLiteral(": ") + QString::number(QFileDevice::OpenError)});
 }
 
 void OpenConnectCallbackTest::failedLibrarySetupLeavesConnectionUsable()
@@ -314,8 +320,9 @@ void OpenConnectCallbackTest::failedLibrarySetupLeavesConnectionUsable()
     connection->setPassword(QStringLiteral("s3cret"));
     connection->server()->setGateway(QStringLiteral("127.0.0.1:9")); // nothing listens there
     QList<Status> statuses;
-    QObject::connect(connection.get(), &OpenConnectConnection::statusChanged, this,
-                     [&](Status status) { statuses.append(status); }, Qt::QueuedConnection);
+    QObject::connect(
+        connection.get(), &OpenConnectConnection::statusChanged, this,
+        [&](Status status) { statuses.append(status); }, Qt::QueuedConnection);
 
     // No descriptor is left for the command channel.
     rlimit previous{};

@@ -20,12 +20,13 @@ class StatusQueue : public QObject
 public:
     explicit StatusQueue(Travine::OpenConnectConnection *connection)
     {
-        QObject::connect(connection, &Travine::OpenConnectConnection::statusChanged, this,
-                         [this](Status status) {
-                             pending.append(status);
-                             loop.quit();
-                         },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            connection, &Travine::OpenConnectConnection::statusChanged, this,
+            [this](Status status) {
+                pending.append(status);
+                loop.quit();
+            },
+            Qt::QueuedConnection);
     }
 
     // Runs the event loop until `wanted` arrives; false when the attempt ends first.

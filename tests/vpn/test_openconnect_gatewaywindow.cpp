@@ -30,7 +30,7 @@ QJsonArray gatewayServerList()
                                   {QStringLiteral("config"), QString()}}};
 }
 
-template<typename T> T *child(QWidget *window, const char *name)
+template <typename T> T *child(QWidget *window, const char *name)
 {
     return window->findChild<T *>(QLatin1String(name));
 }

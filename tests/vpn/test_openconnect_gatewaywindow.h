@@ -22,8 +22,8 @@ namespace Travine::Testing {
 class GatewayWindow
 {
 public:
-    static const QString gatewayHost;   // "10.241.0.1"
-    static const QString user;          // the account of the gateway and the service
+    static const QString gatewayHost; // "10.241.0.1"
+    static const QString user;        // the account of the gateway and the service
     static const QString password;
 
     GatewayWindow();

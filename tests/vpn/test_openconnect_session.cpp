@@ -17,7 +17,8 @@ const QString bannerLine = QStringLiteral("| Welcome to the Travine test gateway
 
 QStringList tunnelDevices()
 {
-    return QDir(QStringLiteral("/sys/class/net")).entryList({QStringLiteral("tun*")}, QDir::Dirs | QDir::System);
+    return QDir(QStringLiteral("/sys/class/net"))
+        .entryList({QStringLiteral("tun*")}, QDir::Dirs | QDir::System);
 }
 
 QString gatewayDir()
@@ -45,12 +46,13 @@ class HubRecorder
 public:
     HubRecorder()
     {
-        connection = QObject::connect(&Logger::instance(), &Logger::newLogMessage, &Logger::instance(),
-                                      [this](const Logger::Message &message) {
-                                          QMutexLocker locker(&guard);
-                                          received.append(message.text);
-                                      },
-                                      Qt::DirectConnection);
+        connection = QObject::connect(
+            &Logger::instance(), &Logger::newLogMessage, &Logger::instance(),
+            [this](const Logger::Message &message) {
+                QMutexLocker locker(&guard);
+                received.append(message.text);
+            },
+            Qt::DirectConnection);
     }
     ~HubRecorder() { QObject::disconnect(connection); }
 
@@ -77,8 +79,9 @@ class StatusRecorder : public QObject
 public:
     explicit StatusRecorder(Travine::OpenConnectConnection *connection)
     {
-        QObject::connect(connection, &Travine::OpenConnectConnection::statusChanged, this,
-                         [this](Status status) { statuses.append(status); }, Qt::QueuedConnection);
+        QObject::connect(
+            connection, &Travine::OpenConnectConnection::statusChanged, this,
+            [this](Status status) { statuses.append(status); }, Qt::QueuedConnection);
     }
     QList<Status> statuses;
 };
@@ -118,8 +121,9 @@ void OpenConnectSessionTest::initTestCase()
             QFAIL("needs root, /dev/net/tun and run-with-ocserv-gateway.sh");
         QSKIP("needs root, /dev/net/tun and run-with-ocserv-gateway.sh");
     }
-    QVERIFY2(QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/vpnc-script")).isExecutable(),
-             "the routing script is built beside the test");
+    QVERIFY2(
+        QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/vpnc-script")).isExecutable(),
+        "the routing script is built beside the test");
     QVERIFY(tunnelDevices().isEmpty());
     connection = OpenConnectConnection::instance();
     connection->setUsername(QStringLiteral("testuser"));
@@ -147,8 +151,8 @@ void OpenConnectSessionTest::cleanup()
 void OpenConnectSessionTest::connectAndWaitForConnected()
 {
     QCOMPARE(connection->connect(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->statuses.contains(Connected) || recorder->statuses.contains(Disconnected),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        recorder->statuses.contains(Connected) || recorder->statuses.contains(Disconnected), 20000);
     QCOMPARE(recorder->statuses, (QList<Status>{Connecting, Connected}));
 }
 
@@ -172,7 +176,8 @@ void OpenConnectSessionTest::firstConnectionPinsKeyAndCarriesTraffic()
     QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/vpnc.log")));
     QCOMPARE(tunnelDevices().size(), 1);
     QVERIFY(connection->tunnelIpv4().startsWith(QStringLiteral("10.242.0.")));
-    QCOMPARE(QProcess::execute(QStringLiteral("ping"), {QStringLiteral("-c1"), QStringLiteral("-W3"), gatewayTunnelEnd}),
+    QCOMPARE(QProcess::execute(QStringLiteral("ping"),
+                               {QStringLiteral("-c1"), QStringLiteral("-W3"), gatewayTunnelEnd}),
              0);
 
     disconnectAndWaitForDisconnected();
@@ -191,7 +196,8 @@ void OpenConnectSessionTest::secondConnectionIsAcceptedSilently()
     const QStringList texts = hub.texts();
     QVERIFY(!texts.contains(QStringLiteral("peer is unknown")));
     QVERIFY(!texts.contains(QStringLiteral("peer's key has changed!")));
-    QCOMPARE(QProcess::execute(QStringLiteral("ping"), {QStringLiteral("-c1"), QStringLiteral("-W3"), gatewayTunnelEnd}),
+    QCOMPARE(QProcess::execute(QStringLiteral("ping"),
+                               {QStringLiteral("-c1"), QStringLiteral("-W3"), gatewayTunnelEnd}),
              0);
     disconnectAndWaitForDisconnected();
     QTRY_VERIFY(tunnelDevices().isEmpty());
@@ -244,7 +250,8 @@ void OpenConnectSessionTest::connectIsRefusedUntilWorkerEnds()
     QTRY_COMPARE(recorder->statuses, QList<Status>{Connecting});
     connection->disconnect();
     QCOMPARE(connection->connect(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->statuses, (QList<Status>{Connecting, Disconnecting, Disconnected}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->statuses, (QList<Status>{Connecting, Disconnecting, Disconnected}),
+                              10000);
     QCOMPARE(connection->lastError(), QStringLiteral("Authentication error; cannot obtain cookie"));
 
     connection->server()->setGateway(gatewayAddress);

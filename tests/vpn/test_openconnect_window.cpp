@@ -16,7 +16,8 @@ namespace {
 
 QStringList tunnelDevices()
 {
-    return QDir(QStringLiteral("/sys/class/net")).entryList({QStringLiteral("tun*")}, QDir::Dirs | QDir::System);
+    return QDir(QStringLiteral("/sys/class/net"))
+        .entryList({QStringLiteral("tun*")}, QDir::Dirs | QDir::System);
 }
 
 } // namespace
@@ -46,13 +47,13 @@ void OpenConnectWindowTest::connectAndDisconnectThroughWindow()
 
     QStringList hubTexts;
     QMutex guard;
-    auto hub = QObject::connect(&Travine::Logger::instance(), &Travine::Logger::newLogMessage,
-                                &Travine::Logger::instance(),
-                                [&](const Travine::Logger::Message &message) {
-                                    QMutexLocker locker(&guard);
-                                    hubTexts.append(message.text);
-                                },
-                                Qt::DirectConnection);
+    auto hub = QObject::connect(
+        &Travine::Logger::instance(), &Travine::Logger::newLogMessage, &Travine::Logger::instance(),
+        [&](const Travine::Logger::Message &message) {
+            QMutexLocker locker(&guard);
+            hubTexts.append(message.text);
+        },
+        Qt::DirectConnection);
 
     gateway.window()->toggleConnection(); // what the tray's Connect action runs
     QTRY_COMPARE_WITH_TIMEOUT(gateway.connectionPages()->currentIndex(), 2, 20000);
@@ -66,8 +67,10 @@ void OpenConnectWindowTest::connectAndDisconnectThroughWindow()
         QVERIFY(hubTexts.contains(QStringLiteral("| Welcome to the Travine test gateway")));
     }
     QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/vpnc.log")));
-    QVERIFY(gateway.window()->findChild<QLabel *>(QStringLiteral("lblConnectIP"))->text().startsWith(
-        QStringLiteral("Protected IP: ")));
+    QVERIFY(gateway.window()
+                ->findChild<QLabel *>(QStringLiteral("lblConnectIP"))
+                ->text()
+                .startsWith(QStringLiteral("Protected IP: ")));
 
     QTest::mouseClick(gateway.disconnectButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(gateway.connectionPages()->currentIndex(), 1, 1000);
