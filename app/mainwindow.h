@@ -111,7 +111,6 @@ private:
     void showLockMark(QTreeWidgetItem *row);
     void insertPendingRows();
     void watchServerTree();
-    void forgetServerRows();
 
     // Connection controller and tray (mainwindow_connection.cpp, mainwindow_tray.cpp).
     void statusHandler(Status status);

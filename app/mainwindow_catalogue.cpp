@@ -39,7 +39,8 @@ QLabel *pictureLabel(QWidget *viewport, const QPixmap &picture, int size, const 
     return label;
 }
 
-QLabel *arrowLabel(QWidget *viewport, const QPixmap &arrow, const QString &styleSheet, const QString &groupName)
+QLabel *arrowLabel(QWidget *viewport, const QPixmap &arrow, const QString &styleSheet,
+                   const QString &groupName)
 {
     QLabel *label = pictureLabel(viewport, arrow, 10, styleSheet, groupName);
     label->setAlignment(Qt::AlignVCenter);
@@ -92,8 +93,9 @@ void MainWindow::rebuildServerTree()
     insertPendingRows();
     // Every entry repeats the bundle name; the last one decides.
     if (!list.isEmpty()) {
-        ui->lblTypeOfUser->setText(list.entries().constLast().isFreeBundle() ? QStringLiteral("Free User")
-                                                                             : QStringLiteral("Premium User"));
+        ui->lblTypeOfUser->setText(list.entries().constLast().isFreeBundle()
+                                       ? QStringLiteral("Free User")
+                                       : QStringLiteral("Premium User"));
         ui->lblTypeOfUser->setAlignment(Qt::AlignCenter);
     }
 }
@@ -144,7 +146,8 @@ bool MainWindow::hasTaggedMatch(const QString &tagKey, const QString &text)
 {
     const SearchText search(text);
     for (const ServerEntry &entry : servers.list().entries()) {
-        if (entry.tagValue(tagKey) != 0 && (search.foundIn(entry.countryName) || search.foundIn(entry.ipName)))
+        if (entry.tagValue(tagKey) != 0 &&
+            (search.foundIn(entry.countryName) || search.foundIn(entry.ipName)))
             return true;
     }
     return false;
@@ -239,14 +242,9 @@ void MainWindow::setRowWidget(QTreeWidgetItem *row, QWidget *widget)
 // groups open, by a click on the row or on its branch.
 void MainWindow::watchServerTree()
 {
-    connect(ui->treeWidget->model(), &QAbstractItemModel::modelAboutToBeReset, this, &MainWindow::forgetServerRows,
+    serverRows.follow(ui->treeWidget->model());
+    connect(ui->treeWidget, &QTreeWidget::itemExpanded, this, &MainWindow::showLockMarks,
             Qt::UniqueConnection);
-    connect(ui->treeWidget, &QTreeWidget::itemExpanded, this, &MainWindow::showLockMarks, Qt::UniqueConnection);
-}
-
-void MainWindow::forgetServerRows()
-{
-    serverRows.clear();
 }
 
 void MainWindow::insertPendingRows()

@@ -48,7 +48,8 @@ QByteArray generatedList(int servers)
             {"countryCode", QString::number(code)},
             {"server_city", QStringLiteral("City %1").arg(i)},
             {"ipName", QStringLiteral("%1 %2").arg(country).arg(i)},
-            {"ip", i % 3 == 0 ? QStringLiteral("8.8.8.8") : QStringLiteral("10.%1.%2.1").arg(i / 256 % 256).arg(i % 256)},
+            {"ip", i % 3 == 0 ? QStringLiteral("8.8.8.8")
+                              : QStringLiteral("10.%1.%2.1").arg(i / 256 % 256).arg(i % 256)},
             {"bundleName", "Free Bundle"},
             {"type", i % 97 == 5 ? 2 : 1},
             {"config", QString::fromLatin1(QByteArray("client\nremote remoteIP remotePort\n").toBase64())},

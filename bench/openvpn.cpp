@@ -105,12 +105,13 @@ double plainCommandMs()
 
 int main(int argc, char **argv)
 {
+    // Diagnostics stay silent, as the plain command's output is only scanned, not printed.
+    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
     QApplication app(argc, argv);
     if (!OpenVpnTestGateway::available()) {
         std::fprintf(stderr, "run inside tests/vpn/run-with-openvpn-gateway.sh (root)\n");
         return 2;
     }
-    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
 
     Travine::Testing::TestHome home;
     const QJsonObject server{{"ip_id", 1},

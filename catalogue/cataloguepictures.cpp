@@ -12,7 +12,8 @@ namespace {
 QPixmap scaledPicture(const QString &path, int size)
 {
     const qreal ratio = qApp->devicePixelRatio();
-    QPixmap picture = QPixmap(path).scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::FastTransformation);
+    QPixmap picture =
+        QPixmap(path).scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::FastTransformation);
     picture.setDevicePixelRatio(ratio);
     return picture;
 }

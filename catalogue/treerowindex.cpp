@@ -1,5 +1,7 @@
 #include "catalogue/treerowindex.h"
 
+#include <QAbstractItemModel>
+
 #include <algorithm>
 
 namespace Travine {
@@ -19,6 +21,12 @@ bool isBefore(const QVector<int> &a, const QVector<int> &b)
 }
 
 } // namespace
+
+void TreeRowIndex::follow(const QAbstractItemModel *model)
+{
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TreeRowIndex::clear,
+            Qt::UniqueConnection);
+}
 
 void TreeRowIndex::clear()
 {

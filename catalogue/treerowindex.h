@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QVector>
 
+class QAbstractItemModel;
 class QTreeWidgetItem;
 
 namespace Travine {
@@ -11,10 +13,13 @@ namespace Travine {
 // Finds rows of a growing tree by their text ignoring letter case: the first and the
 // last such row in tree order (each row before its children, siblings in order).
 // Rows are only ever appended as the last child of a row or of the top level and are
-// never moved or removed one by one; clear() forgets them all together with the tree.
-class TreeRowIndex
+// never moved or removed one by one; the whole tree is cleared at once.
+class TreeRowIndex : public QObject
 {
+    Q_OBJECT
 public:
+    // Forgets the rows whenever the tree's model is reset (the tree cleared).
+    void follow(const QAbstractItemModel *model);
     void clear();
     bool isEmpty() const { return positions.isEmpty(); }
 

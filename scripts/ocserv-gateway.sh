@@ -10,10 +10,15 @@
 # The account is TVC_USER / TVC_PASSWORD (default testuser / testpass). DIR/pin.txt
 # holds the server's key pin for `openconnect --servercert`. Names do not resolve in
 # tvc-cli (see make_namespaces). Needs root.
+#
+# Give up and down the same environment: TVC_GW_NETNS renames the gateway namespace;
+# TVC_JOIN_NETNS names an existing client namespace to join instead of tvc-cli (down
+# leaves it and its resolv.conf in place); TVC_ACCOUNTS names a file of user name and
+# password lines, in pairs, all of them accepted instead of TVC_USER.
 set -eu
 
-GW_NS=tvc-gw
-CLI_NS=tvc-cli
+GW_NS=${TVC_GW_NETNS:-tvc-gw}
+CLI_NS=${TVC_JOIN_NETNS:-tvc-cli}
 GW_ADDR=10.241.0.1
 CLI_ADDR=10.241.0.2
 POOL=10.242.0.0/24
@@ -62,7 +67,13 @@ EOF
 }
 
 write_configuration() {
-    printf '%s\n%s\n' "$USER_PASSWORD" "$USER_PASSWORD" | ocpasswd -c "$DIR/passwd" "$USER_NAME"
+    if [ -n "${TVC_ACCOUNTS:-}" ]; then
+        while IFS= read -r name && IFS= read -r secret; do
+            printf '%s\n%s\n' "$secret" "$secret" | ocpasswd -c "$DIR/passwd" "$name"
+        done <"$TVC_ACCOUNTS"
+    else
+        printf '%s\n%s\n' "$USER_PASSWORD" "$USER_PASSWORD" | ocpasswd -c "$DIR/passwd" "$USER_NAME"
+    fi
     # `route` keeps vpnc-script from installing a default route through the tunnel.
     cat >"$DIR/ocserv.conf" <<EOF
 auth = "plain[passwd=$DIR/passwd]"
@@ -90,11 +101,13 @@ EOF
 }
 
 make_namespaces() {
-    for ns in "$GW_NS" "$CLI_NS"; do
+    checked=$GW_NS
+    [ -n "${TVC_JOIN_NETNS:-}" ] || checked="$checked $CLI_NS"
+    for ns in $checked; do
         ! ip netns list | grep -qw "$ns" || die "namespace $ns exists: another run is active, or remove it with 'ip netns del $ns'"
     done
     ip netns add "$GW_NS"
-    ip netns add "$CLI_NS"
+    [ -n "${TVC_JOIN_NETNS:-}" ] || ip netns add "$CLI_NS"
     ip link add tvc-veth-gw netns "$GW_NS" type veth peer name tvc-veth-cli netns "$CLI_NS"
     ip -n "$GW_NS" addr add "$GW_ADDR/24" dev tvc-veth-gw
     ip -n "$CLI_NS" addr add "$CLI_ADDR/24" dev tvc-veth-cli
@@ -102,6 +115,7 @@ make_namespaces() {
     ip -n "$GW_NS" link set tvc-veth-gw up
     ip -n "$CLI_NS" link set lo up
     ip -n "$CLI_NS" link set tvc-veth-cli up
+    [ -z "${TVC_JOIN_NETNS:-}" ] || return 0
     # `ip netns exec` mounts this over /etc/resolv.conf, so vpnc-script never touches the host's.
     # Its name server does not exist: a name lookup in the client namespace takes about
     # a second and then fails, which lets tests hold a worker in a lookup.
@@ -166,10 +180,12 @@ rekey)
 down)
     set +e
     stop_gateway
-    ip netns del "$CLI_NS" 2>/dev/null
     ip netns del "$GW_NS" 2>/dev/null
-    rm -rf "/etc/netns/$CLI_NS"
-    rmdir /etc/netns 2>/dev/null
+    if [ -z "${TVC_JOIN_NETNS:-}" ]; then
+        ip netns del "$CLI_NS" 2>/dev/null
+        rm -rf "/etc/netns/$CLI_NS"
+        rmdir /etc/netns 2>/dev/null
+    fi
     rm -rf "$DIR"
     exit 0
     ;;

@@ -7,7 +7,9 @@
 #   openvpn-gateway.sh restart DIR    stop the OpenVPN server and start it again
 #   openvpn-gateway.sh stop DIR       end every process, remove namespaces and DIR
 #
-# Environment for start: TVO_USER, TVO_PASSWORD (accepted credentials), TVO_ID (name suffix).
+# Environment for start: TVO_USER, TVO_PASSWORD (accepted credentials), TVO_ID (name suffix),
+# TVO_ACCOUNTS (file of user name and password lines, in pairs: accept all of them instead),
+# TVO_JOIN_NETNS (an existing client namespace to join; stop leaves it in place).
 # Outer link 10.231.0.1 (gateway) - 10.231.0.2 (client); tunnel 10.232.0.0/24, server 10.232.0.1.
 # Files in DIR: client-template.conf ("remote remoteIP remotePort", credentials asked over the
 # management interface), client-plain.conf (fixed remote, credentials from creds.txt).
@@ -68,15 +70,21 @@ make_pki() {
 }
 
 write_files() {
-    printf '%s\n%s\n' "$TVO_USER" "$TVO_PASSWORD" > "$dir/accepted.txt"
-    cp "$dir/accepted.txt" "$dir/creds.txt"
+    if [ -n "${TVO_ACCOUNTS:-}" ]; then
+        cp "$TVO_ACCOUNTS" "$dir/accepted.txt"
+    else
+        printf '%s\n%s\n' "$TVO_USER" "$TVO_PASSWORD" > "$dir/accepted.txt"
+    fi
+    head -n 2 "$dir/accepted.txt" > "$dir/creds.txt"
     chmod 600 "$dir/accepted.txt" "$dir/creds.txt"
     cat > "$dir/checkpw.sh" <<'SCRIPT'
 #!/bin/sh
 # auth-user-pass-verify via-file: line 1 user name, line 2 password; exit 0 accepts.
 { IFS= read -r u; IFS= read -r p; } < "$1"
-{ IFS= read -r want_u; IFS= read -r want_p; } < "$(dirname "$0")/accepted.txt"
-[ "$u" = "$want_u" ] && [ "$p" = "$want_p" ]
+while IFS= read -r want_u && IFS= read -r want_p; do
+    [ "$u" = "$want_u" ] && [ "$p" = "$want_p" ] && exit 0
+done < "$(dirname "$0")/accepted.txt"
+exit 1
 SCRIPT
     chmod 755 "$dir/checkpw.sh"
     cat > "$dir/server.conf" <<CONF
@@ -128,7 +136,7 @@ CONF
 
 make_network() {
     ip netns add "$GW_NETNS"
-    ip netns add "$CLI_NETNS"
+    [ -n "$CLI_JOINED" ] || ip netns add "$CLI_NETNS"
     ip link add tvo-veth-gw netns "$GW_NETNS" type veth peer name tvo-veth-cli netns "$CLI_NETNS"
     ip -n "$GW_NETNS" addr add 10.231.0.1/30 dev tvo-veth-gw
     ip -n "$CLI_NETNS" addr add 10.231.0.2/30 dev tvo-veth-cli
@@ -142,10 +150,11 @@ start)
     mkdir -p "$dir"
     id=${TVO_ID:-$$}
     GW_NETNS="tvo-gw-$id"
-    CLI_NETNS="tvo-cli-$id"
+    CLI_NETNS="${TVO_JOIN_NETNS:-tvo-cli-$id}"
+    CLI_JOINED="${TVO_JOIN_NETNS:+yes}"
     TVO_USER=${TVO_USER:-alice}
     TVO_PASSWORD=${TVO_PASSWORD:-'pa ss"w\rd'}
-    printf 'GW_NETNS=%s\nCLI_NETNS=%s\n' "$GW_NETNS" "$CLI_NETNS" > "$dir/env"
+    printf 'GW_NETNS=%s\nCLI_NETNS=%s\nCLI_JOINED=%s\n' "$GW_NETNS" "$CLI_NETNS" "$CLI_JOINED" > "$dir/env"
     make_pki
     write_files
     make_network
@@ -160,11 +169,14 @@ stop)
     [ -f "$dir/env" ] || { rm -rf "$dir"; exit 0; }
     . "$dir/env"
     stop_server
-    for ns in "$GW_NETNS" "$CLI_NETNS"; do
+    # A joined client namespace belongs to its creator; its veth end goes with the gateway's.
+    owned="$GW_NETNS"
+    [ -n "${CLI_JOINED:-}" ] || owned="$owned $CLI_NETNS"
+    for ns in $owned; do
         pids=$(ip netns pids "$ns" 2>/dev/null || true)
         [ -z "$pids" ] || kill $pids 2>/dev/null || true
     done
-    for ns in "$GW_NETNS" "$CLI_NETNS"; do
+    for ns in $owned; do
         i=0
         while [ -n "$(ip netns pids "$ns" 2>/dev/null || true)" ] && [ "$i" -lt 50 ]; do
             i=$((i + 1)); sleep 0.1

@@ -62,7 +62,8 @@ QHash<QString, QString> readCountryCodes(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot read %1").arg(path));
-    const QJsonArray countries = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("3166-1")).toArray();
+    const QJsonArray countries =
+        QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("3166-1")).toArray();
     if (countries.isEmpty())
         fail(QStringLiteral("no countries in %1").arg(path));
     QHash<QString, QString> alpha2ByNumeric;
@@ -74,21 +75,25 @@ QHash<QString, QString> readCountryCodes(const QString &path)
     return alpha2ByNumeric;
 }
 
-QString writeFlag(const TableLine &line, const QHash<QString, QString> &alpha2ByNumeric, const QDir &flagFolder,
-                  const QDir &outputFolder, const QSize &size)
+QString writeFlag(const TableLine &line, const QHash<QString, QString> &alpha2ByNumeric,
+                  const QDir &flagFolder, const QDir &outputFolder, const QSize &size)
 {
     const QString numeric = QStringLiteral("%1").arg(line.code, 3, 10, QLatin1Char('0'));
     const QString alpha2 = alpha2ByNumeric.value(numeric);
     if (alpha2.isEmpty())
-        fail(QStringLiteral("code %1 (%2) is no ISO 3166-1 country").arg(line.code).arg(QLatin1String(line.name)));
+        fail(QStringLiteral("code %1 (%2) is no ISO 3166-1 country")
+                 .arg(line.code)
+                 .arg(QLatin1String(line.name)));
     const QString source = flagFolder.filePath(alpha2 + QStringLiteral(".png"));
     const QImage flag(source);
     if (flag.isNull())
-        fail(QStringLiteral("code %1 (%2): no flag image %3").arg(line.code).arg(QLatin1String(line.name), source));
+        fail(QStringLiteral("code %1 (%2): no flag image %3")
+                 .arg(line.code)
+                 .arg(QLatin1String(line.name), source));
     const QString target = outputFolder.filePath(QLatin1String(line.name) + QStringLiteral(".png"));
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)
-        || !flag.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&out, "PNG") || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) ||
+        !flag.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&out, "PNG") || !out.commit())
         fail(QStringLiteral("cannot write %1").arg(target));
     return target;
 }
@@ -124,8 +129,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 6)
-        fail(QStringLiteral("usage: travine-flagtool <iso_3166-1.json> <flag folder> <output folder> <qrc file> "
-                            "<width> <height> [<alias>=<file>]..."));
+        fail(QStringLiteral(
+            "usage: travine-flagtool <iso_3166-1.json> <flag folder> <output folder> <qrc file> "
+            "<width> <height> [<alias>=<file>]..."));
     const QHash<QString, QString> alpha2ByNumeric = readCountryCodes(args.at(0));
     const QDir flagFolder(args.at(1));
     const QDir outputFolder(args.at(2));

@@ -48,8 +48,8 @@ void TestFlagTool::run_data()
     QTest::newRow("no Martinique flag") << "mq.png" << allTags << 1 << "flag_martinique";
     QTest::newRow("no Mayotte flag is fine") << "yt.png" << allTags << 0 << "";
     QTest::newRow("no German flag") << "de.png" << allTags << 1 << "flag_germany";
-    QTest::newRow("no gaming icon") << "" << QStringList{"icon_free", "icon_high_speed", "icon_streaming"} << 1
-                                    << "icon_gaming";
+    QTest::newRow("no gaming icon") << "" << QStringList{"icon_free", "icon_high_speed", "icon_streaming"}
+                                    << 1 << "icon_gaming";
 }
 
 void TestFlagTool::run()
@@ -67,8 +67,9 @@ void TestFlagTool::run()
 
     QProcess tool;
     tool.start(QStringLiteral(TRAVINE_FLAGTOOL_PATH),
-               QStringList{TRAVINE_ISO_3166_JSON, dir.filePath("flags-in"), dir.filePath("flags-out"), qrc, "90", "70"}
-                   + tagPictures(picture, tags));
+               QStringList{TRAVINE_ISO_3166_JSON, dir.filePath("flags-in"), dir.filePath("flags-out"), qrc,
+                           "90", "70"} +
+                   tagPictures(picture, tags));
     QVERIFY(tool.waitForFinished(60000));
     const QString errors = QString::fromLocal8Bit(tool.readAllStandardError());
     QTEST(tool.exitCode(), "exitCode");

@@ -59,20 +59,23 @@ void TestServerList::fields_data()
         "config": "Y29uZg==", "is_free": 1, "is_fast_server": 1, "is_gaming": 1, "is_online_stream": 1})")
                                 << 7 << "Germany" << 276 << "de-1" << 1 << QList<int>{1, 1, 1, 1};
     QTest::newRow("missing fields") << QByteArray("{}") << 0 << "" << 0 << "" << 0 << QList<int>{0, 0, 0, 0};
-    QTest::newRow("country code as number") << QByteArray(R"({"countryCode": 840})") << 0 << "" << 0 << "" << 0
-                                            << QList<int>{0, 0, 0, 0};
-    QTest::newRow("country code not decimal") << QByteArray(R"({"countryCode": "0x1f"})") << 0 << "" << 0 << ""
-                                              << 0 << QList<int>{0, 0, 0, 0};
-    QTest::newRow("country code with zeros") << QByteArray(R"({"countryCode": "040"})") << 0 << "" << 40 << ""
-                                             << 0 << QList<int>{0, 0, 0, 0};
-    QTest::newRow("tags as booleans") << QByteArray(R"({"is_free": true, "is_fast_server": true, "is_gaming": true,
-        "is_online_stream": false})") << 0 << "" << 0 << "" << 0 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("country code as number")
+        << QByteArray(R"({"countryCode": 840})") << 0 << "" << 0 << "" << 0 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("country code not decimal")
+        << QByteArray(R"({"countryCode": "0x1f"})") << 0 << "" << 0 << "" << 0 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("country code with zeros")
+        << QByteArray(R"({"countryCode": "040"})") << 0 << "" << 40 << "" << 0 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("tags as booleans")
+        << QByteArray(R"({"is_free": true, "is_fast_server": true, "is_gaming": true,
+        "is_online_stream": false})")
+        << 0 << "" << 0 << "" << 0 << QList<int>{0, 0, 0, 0};
     QTest::newRow("tags other numbers") << QByteArray(R"({"is_free": 2, "is_fast_server": -1, "is_gaming": 0,
-        "is_online_stream": 1.5})") << 0 << "" << 0 << "" << 0 << QList<int>{2, -1, 0, 0};
-    QTest::newRow("numbers as text") << QByteArray(R"({"ip_id": "7", "type": "1", "is_free": "1"})") << 0 << ""
-                                     << 0 << "" << 0 << QList<int>{0, 0, 0, 0};
-    QTest::newRow("text as numbers") << QByteArray(R"({"countryName": 5, "ipName": null, "type": 1.0})") << 0 << ""
-                                     << 0 << "" << 1 << QList<int>{0, 0, 0, 0};
+        "is_online_stream": 1.5})") << 0 << ""
+                                        << 0 << "" << 0 << QList<int>{2, -1, 0, 0};
+    QTest::newRow("numbers as text") << QByteArray(R"({"ip_id": "7", "type": "1", "is_free": "1"})") << 0
+                                     << "" << 0 << "" << 0 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("text as numbers") << QByteArray(R"({"countryName": 5, "ipName": null, "type": 1.0})") << 0
+                                     << "" << 0 << "" << 1 << QList<int>{0, 0, 0, 0};
     QTest::newRow("not an object") << QByteArray("42") << 0 << "" << 0 << "" << 0 << QList<int>{0, 0, 0, 0};
 }
 
@@ -85,9 +88,9 @@ void TestServerList::fields()
     QTEST(entry.countryCode, "countryCode");
     QTEST(entry.ipName, "ipName");
     QTEST(entry.type, "type");
-    const QList<int> tags{entry.tagValue(Travine::ServerTagKey::free), entry.tagValue(Travine::ServerTagKey::fastServer),
-                          entry.tagValue(Travine::ServerTagKey::gaming),
-                          entry.tagValue(Travine::ServerTagKey::onlineStream)};
+    const QList<int> tags{
+        entry.tagValue(Travine::ServerTagKey::free), entry.tagValue(Travine::ServerTagKey::fastServer),
+        entry.tagValue(Travine::ServerTagKey::gaming), entry.tagValue(Travine::ServerTagKey::onlineStream)};
     QTEST(tags, "tags");
     QCOMPARE(entry.tagValue(QStringLiteral("countryCode")), 0);
 }
@@ -222,17 +225,25 @@ void TestServerList::searchText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("found");
-    QTest::newRow("empty in empty") << "" << "" << true;
-    QTest::newRow("empty in text") << "" << "Germany" << true;
-    QTest::newRow("first letters") << "ger" << "Germany" << true;
-    QTest::newRow("other case") << "gERMAN" << "Germany" << true;
-    QTest::newRow("middle") << "rma" << "Germany" << true;
-    QTest::newRow("absent") << "fra" << "Germany" << false;
-    QTest::newRow("longer than field") << "Germanyy" << "Germany" << false;
+    QTest::newRow("empty in empty") << ""
+                                    << "" << true;
+    QTest::newRow("empty in text") << ""
+                                   << "Germany" << true;
+    QTest::newRow("first letters") << "ger"
+                                   << "Germany" << true;
+    QTest::newRow("other case") << "gERMAN"
+                                << "Germany" << true;
+    QTest::newRow("middle") << "rma"
+                            << "Germany" << true;
+    QTest::newRow("absent") << "fra"
+                            << "Germany" << false;
+    QTest::newRow("longer than field") << "Germanyy"
+                                       << "Germany" << false;
     QTest::newRow("accented") << QString::fromUtf8("é") << QString::fromUtf8("CAFÉ") << true;
     // Upper-casing first turns ß into SS, which the field's ß does not match.
     QTest::newRow("sharp s") << QString::fromUtf8("ß") << QString::fromUtf8("Straße") << false;
-    QTest::newRow("sharp s spelt out") << "ss" << "STRASSE" << true;
+    QTest::newRow("sharp s spelt out") << "ss"
+                                       << "STRASSE" << true;
 }
 
 void TestServerList::searchText()

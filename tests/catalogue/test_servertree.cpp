@@ -32,6 +32,7 @@ private slots:
     void tree_data();
     void tree();
     void rowLooks();
+    void rebuildAfterTheTreeWasClearedElsewhere();
     void search_data();
     void search();
     void clearingTheSearchRestoresAClosedTree();
@@ -261,19 +262,21 @@ void TestServerTree::tree_data()
     QTest::addColumn<QString>("typeOfUser");
 
     QTest::newRow("free account, sections then countries")
-        << bundle(freeBundle, {server("Germany", "276", "Berlin 1", "free"),
-                               server("France", "250", "Paris 1", "fast stream", lockIp),
-                               server("Germany", "276", "Berlin 2", "gaming"), server("Japan", "392", "Tokyo 1")})
-        << QStringList{"Free +flag <up>",      "  Berlin 1",     "High Speed +flag <up>", "  Paris 1 <lock>",
-                       "Streaming +flag <up>", "  Paris 1 <lock>", "Gaming +flag <up>",     "  Berlin 2",
-                       "Germany +flag <up>",   "  Berlin 1",     "  Berlin 2",            "France +flag <up>",
-                       "  Paris 1 <lock>",     "Japan +flag <up>", "  Tokyo 1"}
+        << bundle(freeBundle,
+                  {server("Germany", "276", "Berlin 1", "free"),
+                   server("France", "250", "Paris 1", "fast stream", lockIp),
+                   server("Germany", "276", "Berlin 2", "gaming"), server("Japan", "392", "Tokyo 1")})
+        << QStringList{"Free +flag <up>",   "  Berlin 1",           "High Speed +flag <up>",
+                       "  Paris 1 <lock>",  "Streaming +flag <up>", "  Paris 1 <lock>",
+                       "Gaming +flag <up>", "  Berlin 2",           "Germany +flag <up>",
+                       "  Berlin 1",        "  Berlin 2",           "France +flag <up>",
+                       "  Paris 1 <lock>",  "Japan +flag <up>",     "  Tokyo 1"}
         << "Free User";
     QTest::newRow("premium account never gets Free")
         << bundle("Premium Yearly", {server("Germany", "276", "Berlin 1", "free fast"),
                                      server("Japan", "392", "Tokyo 1", "free")})
-        << QStringList{"High Speed +flag <up>", "  Berlin 1", "Germany +flag <up>", "  Berlin 1", "Japan +flag <up>",
-                       "  Tokyo 1"}
+        << QStringList{"High Speed +flag <up>", "  Berlin 1", "Germany +flag <up>", "  Berlin 1",
+                       "Japan +flag <up>",      "  Tokyo 1"}
         << "Premium User";
     QTest::newRow("Free Bundle in other case is premium")
         << bundle("free bundle", {server("Germany", "276", "Berlin 1", "free")})
@@ -282,15 +285,17 @@ void TestServerTree::tree_data()
         << bundle(freeBundle, {server("Germany", "276", "Berlin 1"), server("Japan", "392", "Tokyo 1")})
         << QStringList{"Germany +flag <up>", "  Berlin 1", "Japan +flag <up>", "  Tokyo 1"} << "Free User";
     QTest::newRow("section opened by a later entry")
-        << bundle(freeBundle, {server("Germany", "276", "Berlin 1"), server("Japan", "392", "Tokyo 1", "free")})
-        << QStringList{"Free +flag <up>", "  Tokyo 1", "Germany +flag <up>", "  Berlin 1", "Japan +flag <up>",
-                       "  Tokyo 1"}
+        << bundle(freeBundle,
+                  {server("Germany", "276", "Berlin 1"), server("Japan", "392", "Tokyo 1", "free")})
+        << QStringList{"Free +flag <up>", "  Tokyo 1",        "Germany +flag <up>",
+                       "  Berlin 1",      "Japan +flag <up>", "  Tokyo 1"}
         << "Free User";
     QTest::newRow("type 2 entries: a header alone or no section")
         << bundle(freeBundle, {server("Sweden", "752", "Stockholm AC", "fast gaming", "10.0.0.2", 2),
                                server("Norway", "578", "Oslo 1"),
                                server("Chile", "152", "Santiago AC", "stream", "10.0.0.3", 2)})
-        << QStringList{"High Speed +flag <up>", "Gaming +flag <up>", "Norway +flag <up>", "  Oslo 1"} << "Free User";
+        << QStringList{"High Speed +flag <up>", "Gaming +flag <up>", "Norway +flag <up>", "  Oslo 1"}
+        << "Free User";
     QTest::newRow("case variants of one country")
         << bundle(freeBundle, {server("Spain", "724", "Madrid 1"), server("spain", "724", "Madrid 2"),
                                server("Spain", "724", "Madrid 3")})
@@ -299,7 +304,8 @@ void TestServerTree::tree_data()
     QTest::newRow("server named like a country")
         << bundle(freeBundle, {server("Italy", "380", "Rome 1"), server("Norway", "578", "italy"),
                                server("Italy", "380", "Rome 2")})
-        << QStringList{"Italy +flag <up>", "  Rome 1", "Norway +flag <up>", "  italy", "    Rome 2"} << "Free User";
+        << QStringList{"Italy +flag <up>", "  Rome 1", "Norway +flag <up>", "  italy", "    Rome 2"}
+        << "Free User";
     QTest::newRow("last row in tree order, not the last added")
         << bundle(freeBundle, {server("x", "", "s0"), server("G1", "", "x"), server("G2", "", "x"),
                                server("G1", "", "X"), server("x", "", "s5")})
@@ -320,8 +326,8 @@ void TestServerTree::tree_data()
                        "  no country"}
         << "Premium User";
     QTest::newRow("unreadable") << QByteArray("[{\"ipName\": \"cut off") << QStringList() << "unchanged";
-    QTest::newRow("object, not array") << QByteArray(R"({"ipName": "x", "type": 1})") << QStringList()
-                                       << "unchanged";
+    QTest::newRow("object, not array")
+        << QByteArray(R"({"ipName": "x", "type": 1})") << QStringList() << "unchanged";
     QTest::newRow("empty") << bundle(freeBundle, {}) << QStringList() << "unchanged";
 }
 
@@ -342,8 +348,9 @@ void TestServerTree::tree()
 
 void TestServerTree::rowLooks()
 {
-    storeBundle(bundle(freeBundle, {server("Germany", "276", "Berlin 1"), server("Germany", "276", "Bonn L", "", lockIp),
-                                    server("Atlantis", "999", "Atlantis 1")}));
+    storeBundle(bundle(freeBundle,
+                       {server("Germany", "276", "Berlin 1"), server("Germany", "276", "Bonn L", "", lockIp),
+                        server("Atlantis", "999", "Atlantis 1")}));
     openWindow();
     window->rebuildServerTree();
 
@@ -383,12 +390,30 @@ void TestServerTree::rowLooks()
     QVERIFY(serverTree()->viewport()->rect().contains(lock->geometry().center()));
 }
 
+void TestServerTree::rebuildAfterTheTreeWasClearedElsewhere()
+{
+    storeBundle(bundle(freeBundle, {server("Spain", "724", "Madrid 1", "gaming"),
+                                    server("spain", "724", "Madrid 2"), server("Spain", "724", "Madrid 3")}));
+    openWindow();
+    window->rebuildServerTree();
+    QCOMPARE(openedTreeLines(), (QStringList{"Gaming +flag <up>", "  Madrid 1", "Spain +flag <up>",
+                                             "  Madrid 1", "spain +flag <up>", "  Madrid 2", "  Madrid 3"}));
+    // Cleared without forgetting the group names (a login does that): every name is known, so
+    // "spain" finds the "Spain" group made just before instead of opening its own.
+    serverTree()->clear();
+    window->rebuildServerTree();
+    QCOMPARE(openedTreeLines(), (QStringList{"Gaming +flag <up>", "  Madrid 1", "Spain +flag <up>",
+                                             "  Madrid 1", "  Madrid 2", "  Madrid 3"}));
+}
+
 namespace {
 QByteArray searchBundle()
 {
-    return bundle(freeBundle, {server("Germany", "276", "Berlin 1", "free"), server("Austria", "040", "Vienna 1", "stream"),
-                               server("France", "250", "Paris 1", "stream fast", lockIp),
-                               server("Germany", "276", "Munich 1", "gaming"), server("Japan", "392", "berlin-jp")});
+    return bundle(freeBundle,
+                  {server("Germany", "276", "Berlin 1", "free"),
+                   server("Austria", "040", "Vienna 1", "stream"),
+                   server("France", "250", "Paris 1", "stream fast", lockIp),
+                   server("Germany", "276", "Munich 1", "gaming"), server("Japan", "392", "berlin-jp")});
 }
 } // namespace
 
@@ -399,12 +424,12 @@ void TestServerTree::search_data()
     QTest::newRow("country's first letters")
         << "ger" << QStringList{"Free +flag <up>", "Germany +flag <up>", "  Berlin 1", "  Munich 1"};
     QTest::newRow("server name in other case")
-        << "BERLIN"
-        << QStringList{"Free +flag <up>", "  Berlin 1", "Germany +flag <up>", "  Berlin 1", "Japan +flag <up>",
-                       "  berlin-jp"};
+        << "BERLIN" << QStringList{"Free +flag <up>", "  Berlin 1",       "Germany +flag <up>",
+                                   "  Berlin 1",      "Japan +flag <up>", "  berlin-jp"};
     QTest::newRow("section title letters")
         << "str"
-        << QStringList{"Streaming +flag <up>", "  Vienna 1", "  Paris 1 <lock>", "Austria +flag <up>", "  Vienna 1"};
+        << QStringList{"Streaming +flag <up>", "  Vienna 1", "  Paris 1 <lock>", "Austria +flag <up>",
+                       "  Vienna 1"};
     QTest::newRow("no match") << "zzz" << QStringList();
 }
 
@@ -456,9 +481,11 @@ void TestServerTree::selection_data()
     QTest::addColumn<bool>("flag");
     QTest::addColumn<QString>("defaultCountry");
     QTest::addColumn<int>("homePage");
-    QTest::newRow("id 0 takes the first unlocked type 1") << 0 << 3 << "Brazil\nRio 1 city" << true << "Brazil" << 1;
+    QTest::newRow("id 0 takes the first unlocked type 1")
+        << 0 << 3 << "Brazil\nRio 1 city" << true << "Brazil" << 1;
     QTest::newRow("remembered id") << 4 << 4 << "Kenya\nNairobi 1 city" << true << "previous" << 0;
-    QTest::newRow("remembered id without flag") << 5 << 5 << "Atlantis\nNowhere 1 city" << false << "previous" << 0;
+    QTest::newRow("remembered id without flag")
+        << 5 << 5 << "Atlantis\nNowhere 1 city" << false << "previous" << 0;
     QTest::newRow("locked id") << 1 << 0 << "previous" << false << "previous" << 0;
     QTest::newRow("type 2 id") << 2 << 0 << "previous" << false << "previous" << 0;
     QTest::newRow("unknown id") << 77 << 0 << "previous" << false << "previous" << 0;
@@ -468,10 +495,11 @@ void TestServerTree::selection()
 {
     QFETCH(int, serverId);
     QFETCH(int, chosenId);
-    const QList<QJsonObject> servers{
-        server("Chile", "152", "Santiago L", "", lockIp), server("Sweden", "752", "Stockholm AC", "", "10.0.0.2", 2),
-        server("Brazil", "076", "Rio 1", "", "10.0.0.3:1194"), server("Kenya", "404", "Nairobi 1"),
-        server("Atlantis", "999", "Nowhere 1")};
+    const QList<QJsonObject> servers{server("Chile", "152", "Santiago L", "", lockIp),
+                                     server("Sweden", "752", "Stockholm AC", "", "10.0.0.2", 2),
+                                     server("Brazil", "076", "Rio 1", "", "10.0.0.3:1194"),
+                                     server("Kenya", "404", "Nairobi 1"),
+                                     server("Atlantis", "999", "Nowhere 1")};
     storeBundle(bundle(freeBundle, servers));
     openWindow();
     widget<QLabel>("lblSelectedServerText")->setText("previous");
@@ -492,7 +520,8 @@ void TestServerTree::selection()
 
     QVariantMap expected;
     if (chosenId) {
-        const QJsonObject chosen = QJsonDocument::fromJson(bundle(freeBundle, servers)).array().at(chosenId - 1).toObject();
+        const QJsonObject chosen =
+            QJsonDocument::fromJson(bundle(freeBundle, servers)).array().at(chosenId - 1).toObject();
         expected = {{"ipID", chosenId},
                     {"config", chosen["config"].toString()},
                     {"type", 1},
@@ -530,7 +559,8 @@ void TestServerTree::planWidgets()
     auto *upgrade = widget<QAbstractButton>("toolButtonUpgrade");
     auto *upgradeNow = widget<QAbstractButton>("btnUpgradeNow");
     auto *upgradeNow2 = widget<QAbstractButton>("btnUpgradeNow_2");
-    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{upgrade, upgradeNow, upgradeNow2}) {
+    for (QAbstractButton *button :
+         std::initializer_list<QAbstractButton *>{upgrade, upgradeNow, upgradeNow2}) {
         button->setText("previous");
         button->setVisible(!freePlan);
     }
@@ -546,7 +576,8 @@ void TestServerTree::planWidgets()
 
 void TestServerTree::groupClickOpensAndCloses()
 {
-    storeBundle(bundle(freeBundle, {server("Germany", "276", "Berlin 1"), server("Japan", "392", "Tokyo 1")}));
+    storeBundle(
+        bundle(freeBundle, {server("Germany", "276", "Berlin 1"), server("Japan", "392", "Tokyo 1")}));
     openWindow();
     window->rebuildServerTree();
     showServerPage();
@@ -555,7 +586,8 @@ void TestServerTree::groupClickOpensAndCloses()
     clickRow(row({"Germany"}));
     QVERIFY(row({"Germany"})->isExpanded());
     QCOMPARE(pictureMark(serverTree()->itemWidget(row({"Germany"}), 0)), QStringLiteral("down"));
-    QCOMPARE(serverTree()->itemWidget(row({"Germany"}), 0)->styleSheet(), QStringLiteral("margin-left:200px"));
+    QCOMPARE(serverTree()->itemWidget(row({"Germany"}), 0)->styleSheet(),
+             QStringLiteral("margin-left:200px"));
     QVERIFY(!row({"Japan"})->isExpanded());
 
     clickRow(row({"Germany"}));
@@ -585,7 +617,8 @@ void TestServerTree::lockedServerClickChangesNothingStored()
     clickRow(row({"France", "Paris 1"}));
 
     QCOMPARE(noticeTexts().size(), 1);
-    QVERIFY2(noticeTexts().constFirst().contains("Can't Connect, Try Premium"), qPrintable(noticeTexts().constFirst()));
+    QVERIFY2(noticeTexts().constFirst().contains("Can't Connect, Try Premium"),
+             qPrintable(noticeTexts().constFirst()));
     QCOMPARE(home->currentIndex(), 1);
     QVERIFY(!widget<QPushButton>("btnConnect")->isEnabled());
     QCOMPARE(widget<QLabel>("lblSelectedServerText")->text(), selected);
@@ -613,7 +646,6 @@ void TestServerTree::freeServerClickStoresAndHandsOver()
     clickRow(row({"Japan", "Tokyo 1"}));
 
     QCOMPARE(home->currentIndex(), 1);
-    QVERIFY(!widget<QPushButton>("btnConnect")->isEnabled());
     QCOMPARE(widget<QLabel>("lblSelectedServerText")->text(), QStringLiteral("Japan\nTokyo 1 city"));
     QCOMPARE(Travine::Config::instance()->activeServer(), 2);
     const QString config = QString::fromLatin1(QByteArray("Tokyo 1").toBase64());

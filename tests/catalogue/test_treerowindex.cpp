@@ -15,6 +15,7 @@ private slots:
     void matchesAWalkOfTheTree();
     void childOfAnEarlierRowComesBeforeLaterRows();
     void clearForgetsEverything();
+    void clearingTheTreeForgetsItsRows();
 };
 
 namespace {
@@ -60,9 +61,10 @@ void TestTreeRowIndex::matchesAWalkOfTheTree_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<QStringList>("texts");
     const QStringList latin{"alpha", "Alpha", "ALPHA", "beta", "Beta", "", "gamma"};
-    const QStringList special{QString::fromUtf8("Straße"), QString::fromUtf8("STRASSE"), QString::fromUtf8("strasse"),
-                              QString::fromUtf8("Ωmega"), QString::fromUtf8("ωMEGA"), QString::fromUtf8("İstanbul"),
-                              QString::fromUtf8("istanbul"), QString::fromUtf8("𐐀x"), QString::fromUtf8("𐐨X")};
+    const QStringList special{
+        QString::fromUtf8("Straße"),   QString::fromUtf8("STRASSE"), QString::fromUtf8("strasse"),
+        QString::fromUtf8("Ωmega"),    QString::fromUtf8("ωMEGA"),   QString::fromUtf8("İstanbul"),
+        QString::fromUtf8("istanbul"), QString::fromUtf8("𐐀x"),      QString::fromUtf8("𐐨X")};
     for (quint32 seed = 1; seed <= 6; ++seed)
         QTest::newRow(qPrintable(QStringLiteral("latin %1").arg(seed))) << seed << latin;
     for (quint32 seed = 1; seed <= 6; ++seed)
@@ -81,8 +83,8 @@ void TestTreeRowIndex::matchesAWalkOfTheTree()
     for (int step = 0; step < 400; ++step) {
         const QString text = texts.at(random.bounded(texts.size()));
         // Mostly rows under existing rows of any depth, sometimes new top-level rows.
-        QTreeWidgetItem *parent = rows.isEmpty() || random.bounded(5) == 0 ? nullptr
-                                                                           : rows.at(random.bounded(rows.size()));
+        QTreeWidgetItem *parent =
+            rows.isEmpty() || random.bounded(5) == 0 ? nullptr : rows.at(random.bounded(rows.size()));
         QTreeWidgetItem *row = parent ? new QTreeWidgetItem(parent, QStringList(text))
                                       : new QTreeWidgetItem(&tree, QStringList(text));
         index.addRow(row, parent, parent ? parent->childCount() - 1 : tree.topLevelItemCount() - 1, text);
@@ -129,6 +131,19 @@ void TestTreeRowIndex::clearForgetsEverything()
     QVERIFY(index.isEmpty());
     QVERIFY(!index.firstRow(QStringLiteral("a")));
     QVERIFY(!index.lastRow(QStringLiteral("A")));
+}
+
+void TestTreeRowIndex::clearingTheTreeForgetsItsRows()
+{
+    QTreeWidget tree;
+    TreeRowIndex index;
+    index.follow(tree.model());
+    index.follow(tree.model());
+    auto *row = new QTreeWidgetItem(&tree, QStringList(QStringLiteral("a")));
+    index.addRow(row, nullptr, 0, QStringLiteral("a"));
+    tree.clear();
+    QVERIFY(index.isEmpty());
+    QVERIFY(!index.lastRow(QStringLiteral("a")));
 }
 
 QTEST_MAIN(TestTreeRowIndex)
