@@ -45,7 +45,7 @@ double median(QVector<double> values)
 }
 
 // Runs the event loop until done() holds or the limit passes; false on time-out.
-template<typename Condition> bool waitFor(Condition done)
+template <typename Condition> bool waitFor(Condition done)
 {
     QElapsedTimer timer;
     timer.start();
@@ -59,7 +59,8 @@ template<typename Condition> bool waitFor(Condition done)
 
 // Runs the event loop until the connection page shows index; false on time-out. The time is
 // taken when the page changes: the window goes on to ask for the public address afterwards.
-bool waitForPage(QStackedWidget *pages, int index, const QElapsedTimer *timer = nullptr, double *shownMs = nullptr)
+bool waitForPage(QStackedWidget *pages, int index, const QElapsedTimer *timer = nullptr,
+                 double *shownMs = nullptr)
 {
     if (pages->currentIndex() == index)
         return true;
@@ -83,8 +84,8 @@ double plainCommandMs()
     QElapsedTimer timer;
     timer.start();
     openvpn.start(QCoreApplication::applicationDirPath() + QStringLiteral("/openvpn"),
-                  {QStringLiteral("--config"), OpenVpnTestGateway::plainConfigPath(), QStringLiteral("--verb"),
-                   QStringLiteral("3"), QStringLiteral("--suppress-timestamps")});
+                  {QStringLiteral("--config"), OpenVpnTestGateway::plainConfigPath(),
+                   QStringLiteral("--verb"), QStringLiteral("3"), QStringLiteral("--suppress-timestamps")});
     QByteArray output;
     double elapsed = -1;
     while (openvpn.waitForReadyRead(limitMs)) {
@@ -157,9 +158,9 @@ int main(int argc, char **argv)
         }
         windowMs << shownMs;
         disconnectButton->click();
-        if (!waitForPage(pages, 1)
-            || !waitFor([] { return !OpenConnectConnection::instance()->findChild<OpenVpnRunner *>(); })
-            || !waitFor([connectButton] { return connectButton->isEnabled(); })) {
+        if (!waitForPage(pages, 1) ||
+            !waitFor([] { return !OpenConnectConnection::instance()->findChild<OpenVpnRunner *>(); }) ||
+            !waitFor([connectButton] { return connectButton->isEnabled(); })) {
             std::fprintf(stderr, "round %d: the window did not disconnect\n", round + 1);
             return 2;
         }
@@ -170,7 +171,8 @@ int main(int argc, char **argv)
             return 2;
         }
         commandMs << plain;
-        std::printf("round %2d: window %7.1f ms   openvpn --config %7.1f ms\n", round + 1, windowMs.last(), plain);
+        std::printf("round %2d: window %7.1f ms   openvpn --config %7.1f ms\n", round + 1, windowMs.last(),
+                    plain);
     }
 
     const double ratio = median(windowMs) / median(commandMs);

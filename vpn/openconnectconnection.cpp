@@ -169,7 +169,7 @@ int OpenConnectConnection::connectOpenVpn()
     QObject::connect(attempt, &OpenVpnRunner::connecting, this, [this] { emit statusChanged(Connecting); });
 
     log(attempt->connect(m_openVpnConfig, m_username, m_password) ? QStringLiteral("OpenVPN Connect Success")
-                                                                   : QStringLiteral("OpenVPN Connect Failed"));
+                                                                  : QStringLiteral("OpenVPN Connect Failed"));
     return 0;
 }
 

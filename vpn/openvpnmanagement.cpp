@@ -32,8 +32,8 @@ QByteArray OpenVpnManagement::quoted(const QString &value)
 
 bool OpenVpnManagement::isSendable(const QString &value)
 {
-    return !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n'))
-           && !value.contains(QChar(0));
+    return !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')) &&
+           !value.contains(QChar(0));
 }
 
 bool OpenVpnManagement::parseByteCount(const QString &line, qulonglong *down, qulonglong *up)
@@ -67,7 +67,8 @@ void OpenVpnManagement::handleLine(const QString &line)
     } else if (line.startsWith(QLatin1String(">STATE:"))) {
         if (line.contains(QLatin1String(",CONNECTED,SUCCESS,")))
             emit connected();
-        else if (line.contains(QLatin1String(",RECONNECTING,")) || line.contains(QLatin1String(",CONNECTING,")))
+        else if (line.contains(QLatin1String(",RECONNECTING,")) ||
+                 line.contains(QLatin1String(",CONNECTING,")))
             emit connecting();
     } else if (line.startsWith(QLatin1String(">BYTECOUNT:"))) {
         qulonglong down = 0;

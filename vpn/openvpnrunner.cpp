@@ -114,13 +114,15 @@ bool OpenVpnRunner::connect(QString config, QString username, QString password)
     this->username = username;
     this->password = password;
 
-    if (!Travine::OpenVpnManagement::isSendable(username) || !Travine::OpenVpnManagement::isSendable(password))
+    if (!Travine::OpenVpnManagement::isSendable(username) ||
+        !Travine::OpenVpnManagement::isSendable(password))
         return fail("OpenVPN Credentials Error:",
                     QStringLiteral("The user name or password contains a line break or NUL character."));
     const QString directive = refusedDirective(config);
     if (!directive.isEmpty())
-        return fail("OpenVPN Config Refused:",
-                    QStringLiteral("The server configuration uses \"%1\", which is not allowed.").arg(directive));
+        return fail(
+            "OpenVPN Config Refused:",
+            QStringLiteral("The server configuration uses \"%1\", which is not allowed.").arg(directive));
 
     configFile = new QTemporaryFile(this);
     if (!configFile->open())
@@ -136,19 +138,26 @@ bool OpenVpnRunner::connect(QString config, QString username, QString password)
         return fail("Management Listener Error:", managementServer->errorString());
 
     const QStringList arguments = {
-        QStringLiteral("--config"), QDir::toNativeSeparators(configFile->fileName()),
-        QStringLiteral("--verb"), QStringLiteral("3"),
-        QStringLiteral("--management"), QStringLiteral("127.0.0.1"), QString::number(managementServer->serverPort()),
+        QStringLiteral("--config"),
+        QDir::toNativeSeparators(configFile->fileName()),
+        QStringLiteral("--verb"),
+        QStringLiteral("3"),
+        QStringLiteral("--management"),
+        QStringLiteral("127.0.0.1"),
+        QString::number(managementServer->serverPort()),
         QStringLiteral("--management-client"),
         QStringLiteral("--management-query-passwords"),
         QStringLiteral("--management-hold"),
         QStringLiteral("--suppress-timestamps"),
         // After --config, so that it overrides whatever the file says.
-        QStringLiteral("--script-security"), QStringLiteral("1"),
+        QStringLiteral("--script-security"),
+        QStringLiteral("1"),
     };
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(Travine::Platform::openVpnProgramName());
+    const QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(Travine::Platform::openVpnProgramName());
     if (!QFileInfo(program).isExecutable())
-        return fail("OpenVPN Process Error:", QStringLiteral("The OpenVPN program is missing: %1").arg(program));
+        return fail("OpenVPN Process Error:",
+                    QStringLiteral("The OpenVPN program is missing: %1").arg(program));
     process->start(program, arguments, QIODevice::ReadOnly);
     if (!process->waitForStarted(-1))
         return fail("OpenVPN Process Error:", process->errorString());
@@ -183,8 +192,8 @@ void OpenVpnRunner::acceptManagementConnection()
 {
     while (QTcpSocket *candidate = managementServer->nextPendingConnection()) {
         // The dialogue carries the password: only the process we started may have it.
-        if (managementSocket || stopped
-            || !Travine::Platform::isSocketPeerOwnedBy(candidate->socketDescriptor(), process->processId())) {
+        if (managementSocket || stopped ||
+            !Travine::Platform::isSocketPeerOwnedBy(candidate->socketDescriptor(), process->processId())) {
             qWarning().noquote() << "Management Connection Refused:" << candidate->peerAddress().toString()
                                  << candidate->peerPort();
             candidate->abort();

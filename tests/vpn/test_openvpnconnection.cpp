@@ -50,19 +50,27 @@ void TestOpenVpnConnection::openVpnConfigFromTemplate_data()
 
     QTest::newRow("host and port") << QByteArray("remote remoteIP remotePort\n").toBase64() << "10.0.0.1:1194"
                                    << "remote 10.0.0.1 1194\n";
-    QTest::newRow("host alone leaves the port empty") << QByteArray("remote remoteIP remotePort").toBase64()
-                                                      << "10.0.0.1" << "remote 10.0.0.1 ";
+    QTest::newRow("host alone leaves the port empty")
+        << QByteArray("remote remoteIP remotePort").toBase64() << "10.0.0.1"
+        << "remote 10.0.0.1 ";
     QTest::newRow("only the first occurrence") << QByteArray("remoteIP remoteIP").toBase64() << "h:1"
                                                << "h remoteIP";
-    QTest::newRow("server ip placeholder") << QByteArray("remote remoteIP\nroute remoteServerIP").toBase64()
-                                           << "h:1" << "remote h\nroute h";
-    QTest::newRow("no placeholders") << QByteArray("client\ndev tun").toBase64() << "h:1" << "client\ndev tun";
-    QTest::newRow("more than one colon") << QByteArray("remoteIP remotePort").toBase64() << "h:1:2" << "h 1";
-    QTest::newRow("empty") << QByteArray() << "h:1" << "";
-    QTest::newRow("stops at NUL") << QByteArray("remote remoteIP\0plugin x", 24).toBase64() << "h" << "remote h";
+    QTest::newRow("server ip placeholder")
+        << QByteArray("remote remoteIP\nroute remoteServerIP").toBase64() << "h:1"
+        << "remote h\nroute h";
+    QTest::newRow("no placeholders") << QByteArray("client\ndev tun").toBase64() << "h:1"
+                                     << "client\ndev tun";
+    QTest::newRow("more than one colon") << QByteArray("remoteIP remotePort").toBase64() << "h:1:2"
+                                         << "h 1";
+    QTest::newRow("empty") << QByteArray() << "h:1"
+                           << "";
+    QTest::newRow("stops at NUL") << QByteArray("remote remoteIP\0plugin x", 24).toBase64() << "h"
+                                  << "remote h";
     QTest::newRow("characters outside the alphabet skipped")
-        << QByteArray("cmVtb3Rl\nIHJlbW90\r\nZUlQ!") << "h" << "remote h";
-    QTest::newRow("read as Latin-1") << QByteArray("# caf\xe9").toBase64() << "h" << QString::fromUtf8("# caf\xc3\xa9");
+        << QByteArray("cmVtb3Rl\nIHJlbW90\r\nZUlQ!") << "h"
+        << "remote h";
+    QTest::newRow("read as Latin-1") << QByteArray("# caf\xe9").toBase64() << "h"
+                                     << QString::fromUtf8("# caf\xc3\xa9");
 }
 
 void TestOpenVpnConnection::openVpnConfigFromTemplate()
@@ -83,12 +91,24 @@ void TestOpenVpnConnection::connectResults_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("OpenVPN without configuration") << 1 << "" << "alice" << "secret" << 4;
-    QTest::newRow("configuration checked before credentials") << 1 << "" << "" << "" << 4;
-    QTest::newRow("OpenVPN without user name") << 1 << "client" << "" << "secret" << 3;
-    QTest::newRow("OpenVPN without password") << 1 << "client" << "alice" << "" << 3;
-    QTest::newRow("no type yet") << 0 << "client" << "alice" << "secret" << 0;
-    QTest::newRow("unknown type") << 7 << "client" << "alice" << "secret" << 0;
+    QTest::newRow("OpenVPN without configuration") << 1 << ""
+                                                   << "alice"
+                                                   << "secret" << 4;
+    QTest::newRow("configuration checked before credentials") << 1 << ""
+                                                              << ""
+                                                              << "" << 4;
+    QTest::newRow("OpenVPN without user name") << 1 << "client"
+                                               << ""
+                                               << "secret" << 3;
+    QTest::newRow("OpenVPN without password") << 1 << "client"
+                                              << "alice"
+                                              << "" << 3;
+    QTest::newRow("no type yet") << 0 << "client"
+                                 << "alice"
+                                 << "secret" << 0;
+    QTest::newRow("unknown type") << 7 << "client"
+                                  << "alice"
+                                  << "secret" << 0;
 }
 
 void TestOpenVpnConnection::connectResults()
@@ -126,20 +146,34 @@ void TestOpenVpnConnection::refusedDirectives_data()
     QTest::addColumn<QString>("config");
     QTest::addColumn<QString>("directive");
 
-    QTest::newRow("plugin") << "client\nplugin /usr/lib/x.so arg\n" << "plugin";
-    QTest::newRow("indented, with dashes") << "client\n  --plugin x.so\n" << "plugin";
-    QTest::newRow("quoted") << "\"plugin\" x.so" << "plugin";
-    QTest::newRow("escaped") << "plu\\gin x.so" << "plugin";
-    QTest::newRow("CRLF lines") << "client\r\nplugin x.so\r\n" << "plugin";
-    QTest::newRow("PKCS#11 module") << "pkcs11-providers /usr/lib/p11.so" << "pkcs11-providers";
-    QTest::newRow("nested configuration") << "config /tmp/other.conf" << "config";
-    QTest::newRow("engine from a file") << "engine /tmp/evil.so" << "engine";
-    QTest::newRow("provider from a file") << "providers legacy ../x" << "providers";
-    QTest::newRow("comment") << "# plugin x.so\n; plugin y.so" << "";
-    QTest::newRow("word in an argument") << "remote plugin.example.test 1194" << "";
-    QTest::newRow("named providers") << "providers legacy default" << "";
-    QTest::newRow("named engine") << "engine rdrand" << "";
-    QTest::newRow("ordinary client") << "client\ndev tun\nremote 10.0.0.1 1194\nauth-user-pass\n" << "";
+    QTest::newRow("plugin") << "client\nplugin /usr/lib/x.so arg\n"
+                            << "plugin";
+    QTest::newRow("indented, with dashes") << "client\n  --plugin x.so\n"
+                                           << "plugin";
+    QTest::newRow("quoted") << "\"plugin\" x.so"
+                            << "plugin";
+    QTest::newRow("escaped") << "plu\\gin x.so"
+                             << "plugin";
+    QTest::newRow("CRLF lines") << "client\r\nplugin x.so\r\n"
+                                << "plugin";
+    QTest::newRow("PKCS#11 module") << "pkcs11-providers /usr/lib/p11.so"
+                                    << "pkcs11-providers";
+    QTest::newRow("nested configuration") << "config /tmp/other.conf"
+                                          << "config";
+    QTest::newRow("engine from a file") << "engine /tmp/evil.so"
+                                        << "engine";
+    QTest::newRow("provider from a file") << "providers legacy ../x"
+                                          << "providers";
+    QTest::newRow("comment") << "# plugin x.so\n; plugin y.so"
+                             << "";
+    QTest::newRow("word in an argument") << "remote plugin.example.test 1194"
+                                         << "";
+    QTest::newRow("named providers") << "providers legacy default"
+                                     << "";
+    QTest::newRow("named engine") << "engine rdrand"
+                                  << "";
+    QTest::newRow("ordinary client") << "client\ndev tun\nremote 10.0.0.1 1194\nauth-user-pass\n"
+                                     << "";
 }
 
 void TestOpenVpnConnection::refusedDirectives()
@@ -155,9 +189,15 @@ void TestOpenVpnConnection::failedStartEndsTheAttempt_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("program missing") << "client\n" << "secret" << "The OpenVPN program is missing";
-    QTest::newRow("configuration loads a plugin") << "client\nplugin /tmp/x.so\n" << "secret" << "\"plugin\"";
-    QTest::newRow("line feed in password") << "client\n" << "x\nsignal SIGTERM" << "line break";
+    QTest::newRow("program missing") << "client\n"
+                                     << "secret"
+                                     << "The OpenVPN program is missing";
+    QTest::newRow("configuration loads a plugin") << "client\nplugin /tmp/x.so\n"
+                                                  << "secret"
+                                                  << "\"plugin\"";
+    QTest::newRow("line feed in password") << "client\n"
+                                           << "x\nsignal SIGTERM"
+                                           << "line break";
     QTest::newRow("NUL in password") << "client\n" << QString::fromLatin1("x\0y", 3) << "line break";
 }
 

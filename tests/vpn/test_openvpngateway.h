@@ -23,8 +23,14 @@ public:
     static QString tunnelServer() { return QStringLiteral("10.232.0.1"); }
 
     // Client configuration with the "remoteIP" and "remotePort" placeholders, as Base64.
-    static QString encodedTemplate() { return QString::fromLatin1(read(QStringLiteral("client-template.conf")).toBase64()); }
-    static QString plainConfigPath() { return QDir(directory()).filePath(QStringLiteral("client-plain.conf")); }
+    static QString encodedTemplate()
+    {
+        return QString::fromLatin1(read(QStringLiteral("client-template.conf")).toBase64());
+    }
+    static QString plainConfigPath()
+    {
+        return QDir(directory()).filePath(QStringLiteral("client-plain.conf"));
+    }
 
     static QString username() { return line(0); }
     static QString password() { return line(1); }
@@ -34,9 +40,9 @@ public:
 
     static bool ping(const QString &target)
     {
-        return QProcess::execute(QStringLiteral("ping"), {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
-                                                          QStringLiteral("2"), target})
-               == 0;
+        return QProcess::execute(QStringLiteral("ping"),
+                                 {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
+                                  QStringLiteral("2"), target}) == 0;
     }
 
 private:
@@ -62,7 +68,7 @@ private:
 // Skips a test that needs the gateway when it is absent; fails instead in CI.
 #define TRAVINE_REQUIRE_OPENVPN_GATEWAY()                                                                    \
     do {                                                                                                     \
-        if (!Travine::Testing::OpenVpnTestGateway::available()) {                                           \
+        if (!Travine::Testing::OpenVpnTestGateway::available()) {                                            \
             if (qgetenv("TRAVINE_REQUIRE_ROOT_TESTS") == "1")                                                \
                 QFAIL("the OpenVPN test network is missing (needs root and /dev/net/tun)");                  \
             QSKIP("needs root and /dev/net/tun for the OpenVPN test network");                               \

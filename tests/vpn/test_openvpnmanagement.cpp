@@ -100,33 +100,40 @@ void TestOpenVpnManagement::notifications_data()
     QTest::addColumn<QStringList>("events");
 
     const QStringList none;
-    QTest::newRow("connected") << QByteArray(">STATE:1797401418,CONNECTED,SUCCESS,10.99.0.2,127.0.0.1,11940,,\r\n")
+    QTest::newRow("connected") << QByteArray(
+                                      ">STATE:1797401418,CONNECTED,SUCCESS,10.99.0.2,127.0.0.1,11940,,\r\n")
                                << QStringList{"connected"};
-    QTest::newRow("reconnecting") << QByteArray(">STATE:1797401418,RECONNECTING,server-pushed-connection-reset,,,,,\r\n")
-                                  << QStringList{"connecting"};
-    QTest::newRow("connecting") << QByteArray(">STATE:1797401418,CONNECTING,,,,,,\r\n") << QStringList{"connecting"};
+    QTest::newRow("reconnecting")
+        << QByteArray(">STATE:1797401418,RECONNECTING,server-pushed-connection-reset,,,,,\r\n")
+        << QStringList{"connecting"};
+    QTest::newRow("connecting") << QByteArray(">STATE:1797401418,CONNECTING,,,,,,\r\n")
+                                << QStringList{"connecting"};
     QTest::newRow("wait") << QByteArray(">STATE:1797401418,WAIT,,,,,,\r\n") << none;
     QTest::newRow("exiting") << QByteArray(">STATE:1797401426,EXITING,auth-failure,,,,,\r\n") << none;
-    QTest::newRow("state reply without prefix") << QByteArray("1797401418,CONNECTED,SUCCESS,10.99.0.2,,,,\r\nEND\r\n")
-                                                << none;
+    QTest::newRow("state reply without prefix")
+        << QByteArray("1797401418,CONNECTED,SUCCESS,10.99.0.2,,,,\r\nEND\r\n") << none;
     QTest::newRow("bytecount") << QByteArray(">BYTECOUNT:100,200\r\n") << QStringList{"transfer 100 200"};
     QTest::newRow("bytecount one count") << QByteArray(">BYTECOUNT:100\r\n") << none;
     QTest::newRow("bytecount three pieces") << QByteArray(">BYTECOUNT:1:2,3\r\n") << none;
-    QTest::newRow("bytecount not a number") << QByteArray(">BYTECOUNT:abc,5\r\n") << QStringList{"transfer 0 5"};
-    QTest::newRow("bytecount beyond 32 bits") << QByteArray(">BYTECOUNT:8589934592,1\r\n")
-                                              << QStringList{"transfer 8589934592 1"};
-    QTest::newRow("text after NUL ignored") << QByteArray(">BYTECOUNT:5,6\0,7\r\n", 19) << QStringList{"transfer 5 6"};
-    QTest::newRow("verification failed") << QByteArray(">PASSWORD:Verification Failed: 'Auth'\r\n")
-                                         << QStringList{"failed"};
-    QTest::newRow("hold, info, success, fatal") << QByteArray(">HOLD:Waiting for hold release:0\r\n"
-                                                              ">INFO:OpenVPN Management Interface Version 5\r\n"
-                                                              "SUCCESS: hold release succeeded\r\n"
-                                                              ">FATAL:WARNING: Failed running command\r\n")
-                                                << none;
+    QTest::newRow("bytecount not a number")
+        << QByteArray(">BYTECOUNT:abc,5\r\n") << QStringList{"transfer 0 5"};
+    QTest::newRow("bytecount beyond 32 bits")
+        << QByteArray(">BYTECOUNT:8589934592,1\r\n") << QStringList{"transfer 8589934592 1"};
+    QTest::newRow("text after NUL ignored")
+        << QByteArray(">BYTECOUNT:5,6\0,7\r\n", 19) << QStringList{"transfer 5 6"};
+    QTest::newRow("verification failed")
+        << QByteArray(">PASSWORD:Verification Failed: 'Auth'\r\n") << QStringList{"failed"};
+    QTest::newRow("hold, info, success, fatal")
+        << QByteArray(">HOLD:Waiting for hold release:0\r\n"
+                      ">INFO:OpenVPN Management Interface Version 5\r\n"
+                      "SUCCESS: hold release succeeded\r\n"
+                      ">FATAL:WARNING: Failed running command\r\n")
+        << none;
     QTest::newRow("lower-case state is not a state") << QByteArray(">STATE:1,connected,success,\r\n") << none;
     QTest::newRow("several lines in one chunk, in order")
-        << QByteArray(">STATE:1,WAIT,,,,,,\r\n>STATE:1,RECONNECTING,x,,\r\n>STATE:1,CONNECTED,SUCCESS,10.0.0.2,,\r\n"
-                      ">BYTECOUNT:1,2\r\n")
+        << QByteArray(
+               ">STATE:1,WAIT,,,,,,\r\n>STATE:1,RECONNECTING,x,,\r\n>STATE:1,CONNECTED,SUCCESS,10.0.0.2,,\r\n"
+               ">BYTECOUNT:1,2\r\n")
         << QStringList{"connecting", "connected", "transfer 1 2"};
 }
 
@@ -154,19 +161,23 @@ void TestOpenVpnManagement::credentials_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("sent");
 
-    QTest::newRow("plain") << "alice" << "secret"
-                           << QByteArray("username Auth \"alice\"\npassword Auth \"secret\"\n");
-    QTest::newRow("space, quote, backslash") << "alice" << "pa ss\"w\\rd"
-                                             << QByteArray("username Auth \"alice\"\npassword Auth \"pa ss\\\"w\\\\rd\"\n");
-    QTest::newRow("backslash before quote") << "a\\\"b" << "x"
-                                            << QByteArray("username Auth \"a\\\\\\\"b\"\npassword Auth \"x\"\n");
-    QTest::newRow("quote in user name") << "al\"ice@example.test" << "x"
-                                        << QByteArray("username Auth \"al\\\"ice@example.test\"\npassword Auth \"x\"\n");
-    QTest::newRow("empty") << "" << "" << QByteArray("username Auth \"\"\npassword Auth \"\"\n");
+    QTest::newRow("plain") << "alice"
+                           << "secret" << QByteArray("username Auth \"alice\"\npassword Auth \"secret\"\n");
+    QTest::newRow("space, quote, backslash")
+        << "alice"
+        << "pa ss\"w\\rd" << QByteArray("username Auth \"alice\"\npassword Auth \"pa ss\\\"w\\\\rd\"\n");
+    QTest::newRow("backslash before quote")
+        << "a\\\"b"
+        << "x" << QByteArray("username Auth \"a\\\\\\\"b\"\npassword Auth \"x\"\n");
+    QTest::newRow("quote in user name")
+        << "al\"ice@example.test"
+        << "x" << QByteArray("username Auth \"al\\\"ice@example.test\"\npassword Auth \"x\"\n");
+    QTest::newRow("empty") << ""
+                           << "" << QByteArray("username Auth \"\"\npassword Auth \"\"\n");
     QTest::newRow("non-ASCII in local encoding")
         << QString::fromUtf8("j\xc3\xbcrgen") << "x"
-        << QByteArray("username Auth \"") + QString::fromUtf8("j\xc3\xbcrgen").toLocal8Bit()
-               + QByteArray("\"\npassword Auth \"x\"\n");
+        << QByteArray("username Auth \"") + QString::fromUtf8("j\xc3\xbcrgen").toLocal8Bit() +
+               QByteArray("\"\npassword Auth \"x\"\n");
 }
 
 void TestOpenVpnManagement::credentials()
@@ -193,8 +204,10 @@ void TestOpenVpnManagement::unsendableCredentialsNeverReachTheChannel_data()
 {
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
-    QTest::newRow("line feed in password") << "alice" << "x\"\nsignal SIGTERM\n";
-    QTest::newRow("carriage return in user name") << "alice\rhold" << "x";
+    QTest::newRow("line feed in password") << "alice"
+                                           << "x\"\nsignal SIGTERM\n";
+    QTest::newRow("carriage return in user name") << "alice\rhold"
+                                                  << "x";
     QTest::newRow("NUL in password") << "alice" << QString::fromLatin1("x\0y", 3);
 }
 

@@ -117,8 +117,8 @@ void TestOpenVpnRunner::connectPingDisconnect()
     QVERIFY(OpenVpnTestGateway::ping(OpenVpnTestGateway::tunnelServer()));
 
     // tx = bytes sent, rx = bytes received; both move once the tunnel carries traffic.
-    QTRY_VERIFY_WITH_TIMEOUT(!stats.isEmpty() && stats.last().at(0).toULongLong() > 0
-                                 && stats.last().at(1).toULongLong() > 0,
+    QTRY_VERIFY_WITH_TIMEOUT(!stats.isEmpty() && stats.last().at(0).toULongLong() > 0 &&
+                                 stats.last().at(1).toULongLong() > 0,
                              5000);
 
     statuses.clear();
@@ -150,15 +150,19 @@ void TestOpenVpnRunner::foreignManagementClientGetsNothing()
     // A local program that reaches the listener before OpenVPN does must not get the dialogue.
     QPointer<OpenVpnRunner> runner = new OpenVpnRunner;
     QTcpSocket rogue;
-    QObject::connect(runner->findChild<QProcess *>(), &QProcess::started, runner, [&] {
-        rogue.connectToHost(QHostAddress::LocalHost, runner->findChild<QTcpServer *>()->serverPort());
-        rogue.waitForConnected(5000);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        runner->findChild<QProcess *>(), &QProcess::started, runner,
+        [&] {
+            rogue.connectToHost(QHostAddress::LocalHost, runner->findChild<QTcpServer *>()->serverPort());
+            rogue.waitForConnected(5000);
+        },
+        Qt::DirectConnection);
     QSignalSpy connected(runner.data(), &OpenVpnRunner::connected);
 
-    QVERIFY(runner->connect(OpenConnectConnection::instance()->openVpnConfig(), OpenVpnTestGateway::username(),
-                            OpenVpnTestGateway::password()));
-    QVERIFY(rogue.state() == QAbstractSocket::ConnectedState || rogue.state() == QAbstractSocket::UnconnectedState);
+    QVERIFY(runner->connect(OpenConnectConnection::instance()->openVpnConfig(),
+                            OpenVpnTestGateway::username(), OpenVpnTestGateway::password()));
+    QVERIFY(rogue.state() == QAbstractSocket::ConnectedState ||
+            rogue.state() == QAbstractSocket::UnconnectedState);
     QTRY_COMPARE_WITH_TIMEOUT(rogue.state(), QAbstractSocket::UnconnectedState, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), tunnelTimeoutMs);
     QCOMPARE(rogue.readAll(), QByteArray());

@@ -39,10 +39,18 @@ const int tunnelTimeoutMs = 20000;
 
 QJsonObject server(int id, const QString &name, const QString &ip, const QString &encodedConfig)
 {
-    return QJsonObject{{"ip_id", id},           {"countryName", "Testland"}, {"countryCode", "999"},
-                       {"server_city", "Test"}, {"ipName", name},            {"ip", ip},
-                       {"bundleName", "Free Bundle"}, {"type", 1},           {"config", encodedConfig},
-                       {"is_free", 0},          {"is_fast_server", 0},       {"is_gaming", 0},
+    return QJsonObject{{"ip_id", id},
+                       {"countryName", "Testland"},
+                       {"countryCode", "999"},
+                       {"server_city", "Test"},
+                       {"ipName", name},
+                       {"ip", ip},
+                       {"bundleName", "Free Bundle"},
+                       {"type", 1},
+                       {"config", encodedConfig},
+                       {"is_free", 0},
+                       {"is_fast_server", 0},
+                       {"is_gaming", 0},
                        {"is_online_stream", 0}};
 }
 
@@ -63,8 +71,9 @@ QList<qint64> openVpnProcesses()
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
         QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
-        if (number && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "openvpn"
-            && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry)) == QStringLiteral("/usr/sbin/openvpn")) {
+        if (number && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "openvpn" &&
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry)) ==
+                QStringLiteral("/usr/sbin/openvpn")) {
             // Only our client: the gateway's server runs in another namespace but is visible here.
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
             if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--management-client"))
@@ -105,7 +114,7 @@ private slots:
 private:
     void openWindow(const QString &accountPassword, const QString &encodedConfig);
     void connectWithButton();
-    template<typename T> T *widget(const char *name) const
+    template <typename T> T *widget(const char *name) const
     {
         T *found = window->findChild<T *>(QLatin1String(name));
         if (!found)
@@ -194,7 +203,8 @@ void TestOpenVpnWindow::connectPingDisconnect()
     QVERIFY(OpenVpnTestGateway::ping(OpenVpnTestGateway::tunnelServer()));
     QVERIFY(trayAction(0));
     QCOMPARE(trayAction(0)->text(), QStringLiteral("Disconnect"));
-    QCOMPARE(QSettings("connectedIPBundil", "Daskora Limited").value("ip").toString(), OpenVpnTestGateway::host());
+    QCOMPARE(QSettings("connectedIPBundil", "Daskora Limited").value("ip").toString(),
+             OpenVpnTestGateway::host());
 
     const QList<qint64> running = openVpnProcesses();
     QCOMPARE(running.size(), 1);
@@ -217,15 +227,16 @@ void TestOpenVpnWindow::failedAttemptReturnsToDisconnected_data()
     QTest::addColumn<QString>("extraConfig");
     QTest::newRow("wrong password") << true << QString();
     QTest::newRow("configuration loads a plugin")
-        << false << "plugin /usr/lib/x86_64-linux-gnu/openvpn/plugins/openvpn-plugin-down-root.so /bin/true\n";
+        << false
+        << "plugin /usr/lib/x86_64-linux-gnu/openvpn/plugins/openvpn-plugin-down-root.so /bin/true\n";
 }
 
 void TestOpenVpnWindow::failedAttemptReturnsToDisconnected()
 {
     QFETCH(bool, wrongPassword);
     QFETCH(QString, extraConfig);
-    const QByteArray config = QByteArray::fromBase64(OpenVpnTestGateway::encodedTemplate().toLatin1())
-                              + extraConfig.toLatin1();
+    const QByteArray config =
+        QByteArray::fromBase64(OpenVpnTestGateway::encodedTemplate().toLatin1()) + extraConfig.toLatin1();
     openWindow(wrongPassword ? QStringLiteral("wrong") : OpenVpnTestGateway::password(),
                QString::fromLatin1(config.toBase64()));
     QSignalSpy statuses(OpenConnectConnection::instance().get(), &OpenConnectConnection::statusChanged);
@@ -272,7 +283,8 @@ void TestOpenVpnWindow::pickingAnotherServerReconnectsOnce()
         QVERIFY(!place.isEmpty());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
     };
-    const QList<QTreeWidgetItem *> rows = tree->findItems(QStringLiteral("Gateway Two"), Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem *> rows =
+        tree->findItems(QStringLiteral("Gateway Two"), Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(rows.size(), 1);
     if (!rows.first()->parent()->isExpanded())
         click(rows.first()->parent());
@@ -283,7 +295,8 @@ void TestOpenVpnWindow::pickingAnotherServerReconnectsOnce()
     QTRY_COMPARE(pages()->currentIndex(), 2);
     QCOMPARE(statusesOf(statuses), (QList<Status>{Disconnected, Connecting, Connected}));
     QCOMPARE(QSettings("connectedIPBundil", "Daskora Limited").value("ipID").toInt(), 2);
-    QCOMPARE(QSettings("connectedIPBundil", "Daskora Limited").value("ip").toString(), OpenVpnTestGateway::address());
+    QCOMPARE(QSettings("connectedIPBundil", "Daskora Limited").value("ip").toString(),
+             OpenVpnTestGateway::address());
     QTRY_VERIFY_WITH_TIMEOUT(!openVpnProcesses().contains(first.first()), OpenVpnRunner::exitGraceMs);
     QCOMPARE(openVpnProcesses().size(), 1);
     QVERIFY(OpenVpnTestGateway::ping(OpenVpnTestGateway::tunnelServer()));
