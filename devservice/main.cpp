@@ -167,20 +167,30 @@ private:
         return true;
     }
 
+    // The "username" and "pass" fields must name an account and its password.
+    bool checkPassword(const Form &form, QJsonObject *refused) const
+    {
+        switch (book.check(*field(form, QStringLiteral("username")), *field(form, QStringLiteral("pass")))) {
+        case AccountBook::Check::UnknownUser:
+            *refused = refusal(QStringLiteral("No account is registered with this e-mail address."));
+            return false;
+        case AccountBook::Check::WrongPassword:
+            *refused = refusal(QStringLiteral("The password is incorrect."));
+            return false;
+        case AccountBook::Check::Accepted:
+            break;
+        }
+        return true;
+    }
+
     QJsonObject login(const Form &form)
     {
         QJsonObject refused;
         if (!hasFields(form, {"username", "pass", "udid", "device_type"}, &refused))
             return refused;
         const QString username = *field(form, QStringLiteral("username"));
-        switch (book.check(username, *field(form, QStringLiteral("pass")))) {
-        case AccountBook::Check::UnknownUser:
-            return refusal(QStringLiteral("No account is registered with this e-mail address."));
-        case AccountBook::Check::WrongPassword:
-            return refusal(QStringLiteral("The password is incorrect."));
-        case AccountBook::Check::Accepted:
-            break;
-        }
+        if (!checkPassword(form, &refused))
+            return refused;
         QJsonArray servers;
         QString error;
         if (!readServers(&servers, &error))
@@ -254,14 +264,8 @@ private:
         if (!field(form, QStringLiteral("udid")))
             return refusal(QStringLiteral("The udid field is required."));
         const QString username = *field(form, QStringLiteral("username"));
-        switch (book.check(username, *field(form, QStringLiteral("pass")))) {
-        case AccountBook::Check::UnknownUser:
-            return refusal(QStringLiteral("No account is registered with this e-mail address."));
-        case AccountBook::Check::WrongPassword:
-            return refusal(QStringLiteral("The password is incorrect."));
-        case AccountBook::Check::Accepted:
-            break;
-        }
+        if (!checkPassword(form, &refused))
+            return refused;
         QString error;
         if (!book.remove(username, &error))
             return refusal(QStringLiteral("The account could not be removed."));

@@ -1,6 +1,6 @@
 #include "vpn/openconnectconnection.h"
 
-#include "common/logger.h"
+#include "vpn/connectionlog.h"
 #include "vpn/openconnectserver.h"
 
 #include <QByteArray>
@@ -15,11 +15,6 @@
 namespace Travine {
 
 namespace {
-
-void log(const QString &text)
-{
-    Logger::instance().logMessage(text, 1, 4);
-}
 
 // Library texts are UTF-8.
 QString text(const char *value)

@@ -1,6 +1,6 @@
 #include "vpn/openconnectconnection.h"
 
-#include "common/logger.h"
+#include "vpn/connectionlog.h"
 #include "vpn/openconnectserver.h"
 #include "vpn/openvpnrunner.h"
 
@@ -9,11 +9,6 @@
 namespace Travine {
 
 namespace {
-
-void log(const QString &text)
-{
-    Logger::instance().logMessage(text, 1, 4);
-}
 
 // Replaces the first occurrence of placeholder, if any.
 void replaceFirst(QString &text, const QString &placeholder, const QString &value)

@@ -1,6 +1,6 @@
 #include "vpn/openconnectconnection.h"
 
-#include "common/logger.h"
+#include "vpn/connectionlog.h"
 #include "common/platform.h"
 #include "vpn/openconnectserver.h"
 
@@ -16,15 +16,6 @@
 #include <mutex>
 
 namespace Travine {
-
-namespace {
-
-void log(const QString &text)
-{
-    Logger::instance().logMessage(text, 1, 4);
-}
-
-} // namespace
 
 // Result 5: the library could not set up a handle or its command channel.
 int OpenConnectConnection::connectOpenConnect()

@@ -1,6 +1,6 @@
 #include "vpn/openconnectconnection.h"
 
-#include "common/logger.h"
+#include "vpn/connectionlog.h"
 #include "common/platform.h"
 
 #include <QCoreApplication>
@@ -12,15 +12,6 @@
 #include <openconnect.h>
 
 namespace Travine {
-
-namespace {
-
-void log(const QString &text)
-{
-    Logger::instance().logMessage(text, 1, 4);
-}
-
-} // namespace
 
 void OpenConnectConnection::setupTunCallback(void *privdata)
 {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtTest>
 
+#include "common/status.h"
+
 namespace Travine::Testing {
 
 // The private OpenVPN network that tests/vpn/run-with-openvpn-gateway.sh builds around a
@@ -62,6 +64,26 @@ private:
         return QProcess::execute(script, {command, directory()}) == 0;
     }
 };
+
+// The statuses a spy on statusChanged recorded, in order.
+inline QList<Status> statusesOf(const QSignalSpy &spy)
+{
+    QList<Status> statuses;
+    for (const QList<QVariant> &arguments : spy)
+        statuses << arguments.at(0).value<Status>();
+    return statuses;
+}
+
+// The file named after "--config" on the process's command line.
+inline QString configFileOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> arguments = file.readAll().split('\0');
+    const int index = arguments.indexOf("--config");
+    return index >= 0 ? QString::fromLocal8Bit(arguments.value(index + 1)) : QString();
+}
 
 } // namespace Travine::Testing
 

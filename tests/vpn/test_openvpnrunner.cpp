@@ -12,18 +12,12 @@
 
 using Travine::OpenConnectConnection;
 using Travine::Testing::OpenVpnTestGateway;
+using Travine::Testing::configFileOf;
+using Travine::Testing::statusesOf;
 
 namespace {
 
 const int tunnelTimeoutMs = 20000;
-
-QList<Status> statusesOf(const QSignalSpy &spy)
-{
-    QList<Status> statuses;
-    for (const QList<QVariant> &arguments : spy)
-        statuses << arguments.at(0).value<Status>();
-    return statuses;
-}
 
 // Process id of the OpenVPN program the current attempt runs, or 0.
 qint64 openVpnProcessId()
@@ -39,17 +33,6 @@ qint64 openVpnProcessId()
 bool processExists(qint64 pid)
 {
     return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
-}
-
-// The file named after "--config" on the process's command line.
-QString configFileOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> arguments = file.readAll().split('\0');
-    const int index = arguments.indexOf("--config");
-    return index >= 0 ? QString::fromLocal8Bit(arguments.value(index + 1)) : QString();
 }
 
 } // namespace

@@ -26,11 +26,15 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <memory>
 
 using Travine::OpenConnectConnection;
 using Travine::Testing::DevService;
 using Travine::Testing::OpenVpnTestGateway;
+using Travine::Testing::configFileOf;
+using Travine::Testing::statusesOf;
 using Travine::Testing::TestHome;
 
 namespace {
@@ -54,12 +58,13 @@ QJsonObject server(int id, const QString &name, const QString &ip, const QString
                        {"is_online_stream", 0}};
 }
 
-QList<Status> statusesOf(const QSignalSpy &spy)
+// "net:[inode]" of the process's network namespace.
+QByteArray networkNamespaceOf(const QString &process)
 {
-    QList<Status> statuses;
-    for (const QList<QVariant> &arguments : spy)
-        statuses << arguments.at(0).value<Status>();
-    return statuses;
+    char target[64] = {};
+    const QByteArray link = QStringLiteral("/proc/%1/ns/net").arg(process).toLocal8Bit();
+    const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
+    return length > 0 ? QByteArray(target, static_cast<int>(length)) : QByteArray();
 }
 
 // Process ids of the OpenVPN programs still running in this namespace.
@@ -74,23 +79,16 @@ QList<qint64> openVpnProcesses()
         if (number && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "openvpn" &&
             QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry)) ==
                 QStringLiteral("/usr/sbin/openvpn")) {
-            // Only our client: the gateway's server runs in another namespace but is visible here.
+            // Only clients in this namespace: the gateway's server and other namespaces' clients are
+            // visible here too.
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--management-client"))
+            const bool sameNamespace = networkNamespaceOf(entry) == networkNamespaceOf(QStringLiteral("self"));
+            if (sameNamespace && cmdline.open(QIODevice::ReadOnly) &&
+                cmdline.readAll().contains("--management-client"))
                 pids << pid;
         }
     }
     return pids;
-}
-
-QString configFileOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> arguments = file.readAll().split('\0');
-    const int index = arguments.indexOf("--config");
-    return index >= 0 ? QString::fromLocal8Bit(arguments.value(index + 1)) : QString();
 }
 
 } // namespace
