@@ -3,6 +3,7 @@
 #include "account/credentialscrambler.h"
 #include "common/deployment.h"
 #include "common/platform.h"
+#include "common/settingsvalue.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -70,11 +71,11 @@ void Config::load()
 void Config::save()
 {
     QSettings store(organizationName, applicationName);
-    store.setValue(keyServerHash, storedUsername);
-    store.setValue(keyConnectionHash, storedPassword);
-    store.setValue(keyActiveServer, activeServerId);
-    store.setValue(keyNotify, notify);
-    store.setValue(keyAutoLogin, autoLoginFlag);
+    setChangedValue(store, keyServerHash, storedUsername);
+    setChangedValue(store, keyConnectionHash, storedPassword);
+    setChangedValue(store, keyActiveServer, activeServerId);
+    setChangedValue(store, keyNotify, notify);
+    setChangedValue(store, keyAutoLogin, autoLoginFlag);
     writePrivately(store);
 }
 
@@ -108,7 +109,7 @@ void Config::setAutoLogin(bool on)
         store.endGroup();
         return;
     }
-    store.setValue(keyFavourites, favouritesText(favourites));
+    setChangedValue(store, keyFavourites, favouritesText(favourites));
     store.endGroup();
     writePrivately(store);
 }

@@ -1,6 +1,7 @@
 #include "account/userprofile.h"
 
 #include "account/config.h"
+#include "common/settingsvalue.h"
 
 #include <QSettings>
 
@@ -23,11 +24,11 @@ void UserProfile::saveSelectedServer(const int &ipId, const QString &config, con
     selectedIp = ip;
     selectedIpName = ipName;
     QSettings store(Config::organizationName, Config::applicationName);
-    store.setValue(keyIpId, selectedIpId);
-    store.setValue(keyConfig, selectedConfig);
-    store.setValue(keyType, selectedType);
-    store.setValue(keyIp, selectedIp);
-    store.setValue(keyIpName, selectedIpName);
+    setChangedValue(store, keyIpId, selectedIpId);
+    setChangedValue(store, keyConfig, selectedConfig);
+    setChangedValue(store, keyType, selectedType);
+    setChangedValue(store, keyIp, selectedIp);
+    setChangedValue(store, keyIpName, selectedIpName);
 }
 
 void UserProfile::loadSelectedServer()

@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+
 #include "account/config.h"
 #include "account/userprofile.h"
+#include "common/settingsvalue.h"
 #include "vpn/openconnectconnection.h"
 #include "vpn/openconnectserver.h"
 
@@ -33,10 +35,10 @@ QString hostPart(const QString &ip)
 void MainWindow::saveConnectedServer()
 {
     QSettings store(connectedServerOrganization, connectedServerApplication);
-    store.setValue(QStringLiteral("ipID"), connectedIpId);
-    store.setValue(QStringLiteral("config"), connectedConfig);
-    store.setValue(QStringLiteral("type"), connectedType);
-    store.setValue(QStringLiteral("ip"), connectedIp);
+    Travine::setChangedValue(store, QStringLiteral("ipID"), connectedIpId);
+    Travine::setChangedValue(store, QStringLiteral("config"), connectedConfig);
+    Travine::setChangedValue(store, QStringLiteral("type"), connectedType);
+    Travine::setChangedValue(store, QStringLiteral("ip"), connectedIp);
 }
 
 void MainWindow::loadConnectedServer()
