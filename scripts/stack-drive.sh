@@ -1,11 +1,13 @@
 #!/bin/sh
 # Drives the client's window on an X display like a user: logs in, saves a screenshot of
-# the server page, presses Connect and saves a screenshot of the connected page.
+# the server page, connects and saves a screenshot of the connected page.
 #
 #   stack-drive.sh SERVERS_PNG CONNECTED_PNG
 #
 # Environment: DISPLAY, STACK_USER and STACK_PASSWORD (the account), STACK_CLIENT_PID (the
-# client; the drive gives up when it ends), STACK_TIMEOUT (seconds per step, default 60).
+# client; the drive gives up when it ends), STACK_TIMEOUT (seconds per step, default 60),
+# STACK_CONNECT ("button": Connect VPN, the server chosen in the list; "tray": Connect in the
+# tray icon's menu, the server of the chosen-server record).
 # Pages are recognised by the colour of a few widgets at their fixed places in the window.
 set -eu
 
@@ -90,6 +92,33 @@ click() {
     xdotool mousemove --window "$window" "$1" "$2" click 1
 }
 
+# A visible window of the program (main window, tray icon, tray menu) whose height is in $1..$2.
+program_window() {
+    for candidate in $(xdotool search --onlyvisible --classname '^travinevpn$' 2>/dev/null); do
+        height=$(xdotool getwindowgeometry "$candidate" 2>/dev/null | sed -n 's/.*Geometry: [0-9]*x//p')
+        if [ -n "$height" ] && [ "$height" -ge "$1" ] && [ "$height" -le "$2" ]; then
+            echo "$candidate"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Opens the tray icon's menu and chooses its first entry, Connect.
+tray_connect() {
+    deadline=$(($(date +%s) + timeout))
+    until icon=$(program_window 8 40); do
+        [ "$(date +%s)" -lt "$deadline" ] || die "no tray icon within ${timeout} s"
+        sleep 0.2
+    done
+    xdotool mousemove --window "$icon" 8 8 click 3
+    until menu=$(program_window 41 400); do
+        [ "$(date +%s)" -lt "$deadline" ] || die "the tray menu did not open within ${timeout} s"
+        sleep 0.2
+    done
+    xdotool mousemove --window "$menu" 30 14 click 1
+}
+
 type_text() {
     xdotool type --delay 15 -- "$1"
 }
@@ -114,7 +143,11 @@ wait_for_page servers
 save_settled "$servers_png"
 echo "Server page: $servers_png"
 
-click 650 515                      # Connect VPN
+case ${STACK_CONNECT:-button} in
+button) click 650 515 ;;           # Connect VPN
+tray) tray_connect ;;
+*) die "STACK_CONNECT is button or tray" ;;
+esac
 wait_for_page connected
 save_settled "$connected_png"
 echo "Connected page: $connected_png"

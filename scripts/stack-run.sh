@@ -5,17 +5,24 @@
 # deployment file written here. Runs until interrupted (or until the client quits), then
 # removes every process, namespace, device and file it made.
 #
-#   stack-run.sh BUILD_DIR
+#   stack-run.sh BUILD_DIR [--anyconnect]
 #
 # With $DISPLAY set the window opens there. Without, the client runs on a virtual display
 # with a tray, and the window is driven like a user (scripts/stack-drive.sh): log in with
 # the first demo account, screenshot the server page, connect, screenshot the connected
 # page. Screenshots go to $TRAVINE_SCREENSHOT_DIR (default: the current folder).
+# --anyconnect points the client's chosen-server record at the AnyConnect gateway before it
+# starts; the tray's Connect then uses that gateway (the drive connects that way).
 # Needs root: namespaces, tunnel devices and the gateways.
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-bin=$(cd "${1:?usage: stack-run.sh BUILD_DIR}/bin" && pwd)
+bin=$(cd "${1:?usage: stack-run.sh BUILD_DIR [--anyconnect]}/bin" && pwd)
+case ${2:-} in
+'') connect=button ;;
+--anyconnect) connect=tray ;;
+*) echo "usage: stack-run.sh BUILD_DIR [--anyconnect]" >&2; exit 2 ;;
+esac
 shots=$(cd "${TRAVINE_SCREENSHOT_DIR:-.}" && pwd)
 
 CLI_NS=tvs-cli
@@ -67,12 +74,16 @@ teardown() {
         TVC_GW_NETNS=$ANYCONNECT_NS TVC_JOIN_NETNS=$CLI_NS \
             "$top/scripts/ocserv-gateway.sh" down "$work_dir/anyconnect" || true
     fi
-    if namespace_exists "$ANYCONNECT_NS"; then ip netns del "$ANYCONNECT_NS"; fi
     if [ -d "$work_dir/openvpn" ]; then
         "$top/scripts/openvpn-gateway.sh" stop "$work_dir/openvpn" || true
     fi
-    if namespace_exists "tvo-gw-$OPENVPN_ID"; then ip netns del "tvo-gw-$OPENVPN_ID"; fi
-    if namespace_exists "$CLI_NS"; then ip netns del "$CLI_NS"; fi
+    # Whatever the gateway scripts could not find any more (a work folder already gone).
+    for ns in "$ANYCONNECT_NS" "tvo-gw-$OPENVPN_ID" "$CLI_NS"; do
+        if namespace_exists "$ns"; then
+            end_namespace_processes "$ns"
+            ip netns del "$ns" || true
+        fi
+    done
     rm -rf "/etc/netns/$CLI_NS"
     rmdir /etc/netns 2>/dev/null || true
     # vpnc-script's state folder, when an AnyConnect tunnel made it.
@@ -86,7 +97,8 @@ teardown() {
 # One stack at a time; the leftovers of one that was killed outright are removed first.
 if [ -f "$STATE" ]; then
     read -r old_pid old_work <"$STATE" || true
-    if [ -n "${old_pid:-}" ] && kill -0 "$old_pid" 2>/dev/null; then
+    old_stat=$(ps -o stat= -p "${old_pid:-0}" 2>/dev/null || true)
+    if [ -n "$old_stat" ] && [ "${old_stat#Z}" = "$old_stat" ]; then
         die "a stack is running already (process $old_pid); interrupt it first"
     fi
     say "Removing the leftovers of an earlier stack ..."
@@ -100,11 +112,13 @@ work=$(mktemp -d /tmp/tvs-stack.XXXXXX)
 chmod 700 "$work"
 echo "$$ $work" >"$STATE"
 status=0
+drive=
 finish() {
     status=$?
     trap - EXIT INT TERM HUP
     set +e
     say "Stopping the stack ..."
+    [ -z "$drive" ] || kill "$drive" 2>/dev/null
     teardown "$work"
     say "Stopped; nothing is left behind."
     exit "$status"
@@ -174,10 +188,18 @@ credential_key=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 5)
 EOF
 
 # The client's own home: settings, runtime and temporary files stay in the work folder.
-mkdir -p "$work/home/.config" "$work/runtime" "$work/tmp"
+mkdir -p "$work/home/.config/connectedIPBundil" "$work/runtime" "$work/tmp"
 chmod 700 "$work/runtime"
+chosen="$work/home/.config/connectedIPBundil/Daskora Limited.conf"
+anyconnect_record="[General]\nipID=901\ntype=2\nip=$ANYCONNECT_GATEWAY\nconfig=\n"
+[ "$connect" = button ] || printf "$anyconnect_record" >"$chosen"
 
 headless=
+if [ -n "${DISPLAY:-}" ] && [ -z "${XAUTHORITY:-}" ] && [ -n "${SUDO_USER:-}" ]; then
+    # sudo keeps DISPLAY; the X server's cookie is then in the desktop user's home.
+    sudo_home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
+    [ ! -f "$sudo_home/.Xauthority" ] || XAUTHORITY=$sudo_home/.Xauthority
+fi
 if [ -z "${DISPLAY:-}" ]; then
     headless=1
     say "Starting a virtual display with a tray ..."
@@ -193,6 +215,13 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY
     ip netns exec "$CLI_NS" trayer --edge top --align right --widthtype request \
         >"$work/trayer.log" 2>&1 &
+    # The client looks for a tray only as it starts.
+    i=0
+    until ip netns exec "$CLI_NS" xdotool search --onlyvisible --name '^panel$' >/dev/null 2>&1; do
+        i=$((i + 1))
+        [ "$i" -lt 100 ] || die "the tray did not start: $(cat "$work/trayer.log")"
+        sleep 0.1
+    done
 fi
 
 say "Starting the client ..."
@@ -205,13 +234,22 @@ client=$!
 if [ -n "$headless" ]; then
     servers_png=$shots/travinevpn-servers.png
     connected_png=$shots/travinevpn-connected.png
-    STACK_USER=$demo_user STACK_PASSWORD=$demo_password STACK_CLIENT_PID=$client TMPDIR=$work/tmp \
-        "$top/scripts/stack-drive.sh" "$servers_png" "$connected_png"
+    # In the background, so that a signal is handled at once rather than after the drive; in the
+    # client namespace, where the display's socket is private to the stack.
+    ip netns exec "$CLI_NS" env STACK_USER="$demo_user" STACK_PASSWORD="$demo_password" \
+        STACK_CLIENT_PID="$client" STACK_CONNECT="$connect" TMPDIR="$work/tmp" \
+        "$top/scripts/stack-drive.sh" "$servers_png" "$connected_png" &
+    drive=$!
+    if ! wait "$drive"; then
+        say "The client's last output:"
+        tail -n 20 "$work/client.log"
+        exit 1
+    fi
+    drive=
     # Screenshots belong to the person who ran sudo.
     [ -z "${SUDO_UID:-}" ] || chown "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$servers_png" "$connected_png"
 fi
 
-chosen="$work/home/.config/connectedIPBundil/Daskora Limited.conf"
 cat <<EOF
 
 TravineVPN runs in the namespace $CLI_NS${headless:+ on the virtual display $DISPLAY}.
@@ -229,8 +267,9 @@ What to try:
   - Search for "tok", "stre" or "ger"; open the account page with the menu button.
   - AnyConnect: while logged in and disconnected, point the chosen-server record at the
     AnyConnect gateway, then choose Connect in the tray icon's menu (the Connect button
-    uses the server picked in the list instead):
-      printf '[General]\\nipID=901\\ntype=2\\nip=$ANYCONNECT_GATEWAY\\nconfig=\\n' > '$chosen'
+    uses the server picked in the list, and records it, instead):
+      printf '$anyconnect_record' | sudo tee '$chosen' >/dev/null
+    Or start with  sudo scripts/run.sh --anyconnect  (the virtual display connects that way).
   - Look around inside the client namespace:  sudo ip netns exec $CLI_NS ip address
 
 Press Ctrl+C to stop everything.
@@ -238,4 +277,8 @@ EOF
 
 wait "$client" || status=$?
 say "The client ended (exit code $status)."
+if [ "$status" -ne 0 ]; then
+    say "Its last output:"
+    tail -n 20 "$work/client.log"
+fi
 exit "$status"

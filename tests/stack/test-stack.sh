@@ -1,9 +1,10 @@
 #!/bin/sh
 # test-stack.sh BUILD_DIR
 # Runs the local stack (scripts/stack-run.sh) twice in a row. Each run must reach the
-# connected page through the real window with a tunnel device in the client namespace;
-# the first is then ended with SIGTERM, the second with SIGINT, and after each nothing
-# of it may be left: processes, namespaces, devices, files. Needs root and /dev/net/tun;
+# connected page through the real window with a tunnel to the expected gateway in the
+# client namespace: the first through the OpenVPN gateway (Connect VPN), then ended with
+# SIGTERM; the second through the AnyConnect gateway (tray), then ended with SIGINT. After
+# each nothing of it may be left: processes, namespaces, devices, files. Needs root and /dev/net/tun;
 # skips (77) without them unless TRAVINE_REQUIRE_ROOT_TESTS=1.
 set -eu
 
@@ -51,16 +52,14 @@ for ns in $NAMESPACES; do
     ! namespace_exists "$ns" || fail "namespace $ns exists before the test: is a stack running?"
 done
 
-# run SIGNAL EXPECTED_STATUS
+# run SIGNAL EXPECTED_STATUS TUNNEL_PREFIX [STACK_OPTION]
 run() {
-    signal=$1 expected=$2
+    signal=$1 expected=$2 tunnel=$3 option=${4:-}
     rm -f "$tmp"/*.png "$tmp/run.log"
-    # Job control keeps SIGINT deliverable to the background shell.
-    set -m
-    env -u DISPLAY TRAVINE_SCREENSHOT_DIR="$tmp" STACK_TIMEOUT=120 \
-        "$top/scripts/stack-run.sh" "$build" >"$tmp/run.log" 2>&1 &
+    # A background command starts with SIGINT ignored; give the stack the default, as in a terminal.
+    env -u DISPLAY --default-signal=INT TRAVINE_SCREENSHOT_DIR="$tmp" STACK_TIMEOUT=120 \
+        "$top/scripts/stack-run.sh" "$build" $option >"$tmp/run.log" 2>&1 &
     stack=$!
-    set +m
 
     deadline=$(($(date +%s) + 300))
     until grep -q '^Press Ctrl+C' "$tmp/run.log"; do
@@ -74,8 +73,9 @@ run() {
             fail "no screenshot of the $page page"
         [ "$size" = 850x620 ] || fail "the $page screenshot is $size, not the window"
     done
-    # The connected page must stand for a real tunnel.
-    ip -n tvs-cli -o link show | grep -q ' tun0:' || fail "no tunnel device in tvs-cli while connected"
+    # The connected page must stand for a real tunnel to the chosen gateway.
+    ip -n tvs-cli -o -4 address show dev tun0 2>/dev/null | grep -q " inet $tunnel" ||
+        fail "no tunnel with an address in $tunnel* in tvs-cli while connected"
 
     read -r state_pid work <"$STATE" || fail "no state file $STATE"
     [ "$state_pid" = "$stack" ] || fail "state file names process $state_pid, not the stack ($stack)"
@@ -107,8 +107,8 @@ run() {
         lock_pid=$(tr -d ' ' <"/tmp/.X$display-lock")
         case " $pids " in *" $lock_pid "*) fail "the display lock /tmp/.X$display-lock is left" ;; esac
     fi
-    echo "PASS: stack reached the connected page and SIG$signal left nothing behind"
+    echo "PASS: stack ${option:+($option) }reached the connected page and SIG$signal left nothing behind"
 }
 
-run TERM 143
-run INT 130
+run TERM 143 10.232.0.          # OpenVPN gateway's tunnel network
+run INT 130 10.242.0. --anyconnect # AnyConnect gateway's address pool
