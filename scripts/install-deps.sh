@@ -9,7 +9,7 @@ libopenconnect-dev libgnutls28-dev
 openvpn ocserv gnutls-bin openconnect vpnc-scripts
 iso-codes iso-flags-png-320x240 librsvg2-bin imagemagick fonts-open-sans
 libcpp-httplib-dev libbenchmark-dev tzdata
-xvfb xauth x11-apps trayer xdotool libx11-dev
+xvfb xauth xfonts-base x11-apps trayer xdotool libx11-dev
 iproute2 iputils-ping nftables procps psmisc openssl
 "
 if [ "$(id -u)" -ne 0 ]; then
